@@ -1,0 +1,52 @@
+// compactador-cli list ARCHIVE: one TAB-separated line per entry, in directory order.
+#include "cli/commands.h"
+#include "zip/dos_date_time.h"
+#include "zip/zip_file.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace cli {
+
+namespace {
+
+std::string FormatPackedDate(std::uint32_t packed)
+{
+    platform::TDateTime local;
+    if (!zip::WinFileDateToDateTime(packed, local))
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.Year, local.Month, local.Day, local.Hour,
+                  local.Minute, local.Second);
+    return text;
+}
+
+std::string FormatCrc(std::uint32_t crc)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", crc);
+    return text;
+}
+
+} // namespace
+
+int RunList(const TArguments& args)
+{
+    if (args.size() != 1)
+        throw EUsageError("list takes one ARCHIVE");
+    zip::TZipFile archive;
+    archive.Open(args[0], zip::zmRead);
+    const std::vector<std::string> names = archive.FileNames();
+    const std::vector<zip::TZipHeader> headers = archive.FileInfos();
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const zip::TZipHeader& header = headers[i];
+        std::cout << header.UncompressedSize << '\t' << header.CompressedSize << '\t'
+                  << zip::TZipCompressionToString(header.CompressionMethod) << '\t'
+                  << FormatPackedDate(header.ModifiedDateTime) << '\t' << FormatCrc(header.CRC32) << '\t' << names[i]
+                  << '\n';
+    }
+    archive.Close();
+    return 0;
+}
+
+} // namespace cli

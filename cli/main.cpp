@@ -1,0 +1,54 @@
+// compactador-cli: the archive engine for scripts, tests and benchmarks.
+#include "cli/commands.h"
+#include "cli/usage.h"
+#include "zip/compression_registry.h"
+
+#include <exception>
+#include <iostream>
+#include <map>
+
+namespace {
+
+using TCommand = int (*)(const cli::TArguments&);
+
+const std::map<std::string, TCommand> COMMANDS = {
+    {"list", cli::RunList},
+    {"pack", cli::RunPack},
+    {"unpack", cli::RunUnpack},
+    {"test", cli::RunTest},
+};
+
+int Dispatch(const cli::TArguments& arguments)
+{
+    if (arguments.empty())
+        throw cli::EUsageError("no command");
+    const std::string& name = arguments.front();
+    if (name == "--help" || name == "-h") {
+        std::cout << cli::USAGE;
+        return 0;
+    }
+    if (name == "--version") {
+        std::cout << "compactador-cli " << COMPACTADOR_VERSION << "\n";
+        return 0;
+    }
+    const auto command = COMMANDS.find(name);
+    if (command == COMMANDS.end())
+        throw cli::EUsageError("unknown command: " + name);
+    return command->second(cli::TArguments(arguments.begin() + 1, arguments.end()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    zip::InitializeCompressionHandlers();
+    try {
+        return Dispatch(cli::TArguments(argv + 1, argv + argc));
+    } catch (const cli::EUsageError& error) {
+        std::cerr << "compactador-cli: " << error.what() << "\n" << cli::USAGE;
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "compactador-cli: " << error.what() << "\n";
+        return 1;
+    }
+}

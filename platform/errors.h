@@ -1,0 +1,90 @@
+// Exception types raised by the platform layer. Each carries the message text
+// the operator sees; callers above pass them on unchanged.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+class EError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "Stream read error" / "Stream write error".
+class EStreamError : public EError {
+public:
+    using EError::EError;
+};
+class EReadError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+// "Cannot open file "%s". %s" / "Cannot create file "%s". %s".
+class EFOpenError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+// Text that cannot be decoded, or a bad count inside an encoded field.
+class EEncodingError : public EError {
+public:
+    using EError::EError;
+};
+
+// A path the platform refuses: too long, bad format, invalid characters, missing parts.
+class EPathError : public EError {
+public:
+    using EError::EError;
+};
+
+// An index outside the valid range: "Argument out of range".
+class EArgumentOutOfRange : public EError {
+public:
+    using EError::EError;
+};
+
+// A failed system call reported with the system's own text.
+class EOSError : public EError {
+public:
+    using EError::EError;
+};
+
+inline constexpr const char* SReadError = "Stream read error";
+inline constexpr const char* SWriteError = "Stream write error";
+inline constexpr const char* SFOpenErrorEx = "Cannot open file \"%s\". %s";
+inline constexpr const char* SFCreateErrorEx = "Cannot create file \"%s\". %s";
+inline constexpr const char* SArgumentOutOfRange = "Argument out of range";
+inline constexpr const char* SNoMappingForUnicode =
+    "No mapping for the Unicode character exists in the target multi-byte code page";
+inline constexpr const char* SInvalidCount = "Invalid count (%d)";
+inline constexpr const char* SPathTooLong = "The specified path is too long";
+inline constexpr const char* SPathFormatNotSupported = "The path format is not supported";
+inline constexpr const char* SInvalidCharsInPath = "Invalid characters in path";
+inline constexpr const char* SPathNotFound = "The specified path was not found";
+inline constexpr const char* SFileNotFound = "The specified file was not found";
+inline constexpr const char* SDriveNotFound = "The drive cannot be found";
+
+} // namespace platform
+
+namespace platform {
+
+// A lookup in a keyed collection that found nothing: "Item not found".
+class EListError : public EError {
+public:
+    using EError::EError;
+};
+
+inline constexpr const char* SListItemNotFound = "Item not found";
+
+} // namespace platform

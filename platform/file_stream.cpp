@@ -1,0 +1,147 @@
+#include "platform/file_stream.h"
+
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/system_error_text.h"
+#include "platform/text_format.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Largest single read or write handed to the kernel.
+constexpr std::int64_t MAX_IO_CHUNK = 1 << 30;
+
+bool IsCreateMode(TFileOpenMode mode)
+{
+    return mode == TFileOpenMode::fmCreate || mode == TFileOpenMode::fmCreateExclusive;
+}
+
+[[noreturn]] void RaiseOpenFailure(const std::string& path, TFileOpenMode mode, int errorCode)
+{
+    const std::string absolute = ExpandFileName(path);
+    const std::string reason = SystemErrorText(errorCode);
+    if (IsCreateMode(mode))
+        throw EFCreateError(FormatText(SFCreateErrorEx, absolute, reason));
+    throw EFOpenError(FormatText(SFOpenErrorEx, absolute, reason));
+}
+
+int OpenFlags(TFileOpenMode mode)
+{
+    switch (mode) {
+    case TFileOpenMode::fmOpenRead:
+        return O_RDONLY;
+    case TFileOpenMode::fmOpenReadWrite:
+        return O_RDWR;
+    case TFileOpenMode::fmCreate:
+        return O_RDWR | O_CREAT;
+    case TFileOpenMode::fmCreateExclusive:
+        return O_RDWR | O_CREAT | O_EXCL;
+    }
+    return O_RDONLY;
+}
+
+} // namespace
+
+TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileName(path)
+{
+    if (path.empty())
+        RaiseOpenFailure(path, mode, ENOENT);
+    // An existing read-only file, or anything but a regular file, is not replaced,
+    // even by root.
+    if (mode == TFileOpenMode::fmCreate) {
+        if (const int refusal = ReplaceRefusal(path))
+            RaiseOpenFailure(path, mode, refusal);
+    }
+    FHandle = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+    if (FHandle < 0)
+        RaiseOpenFailure(path, mode, errno);
+    struct stat info {};
+    if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(FHandle);
+        FHandle = -1;
+        RaiseOpenFailure(path, mode, EISDIR);
+    }
+    const int lock = mode == TFileOpenMode::fmOpenRead ? LOCK_SH : LOCK_EX;
+    if (::flock(FHandle, lock | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(FHandle);
+        FHandle = -1;
+        RaiseOpenFailure(path, mode, error);
+    }
+    if (mode == TFileOpenMode::fmCreate && ::ftruncate(FHandle, 0) != 0) {
+        const int error = errno;
+        ::close(FHandle);
+        FHandle = -1;
+        RaiseOpenFailure(path, mode, error);
+    }
+}
+
+TFileStream::~TFileStream()
+{
+    if (FHandle >= 0)
+        ::close(FHandle);
+}
+
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    ssize_t got;
+    do {
+        got = ::read(FHandle, buffer, static_cast<std::size_t>(std::min(count, MAX_IO_CHUNK)));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw EReadError(SReadError);
+    return got;
+}
+
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    ssize_t put;
+    do {
+        put = ::write(FHandle, buffer, static_cast<std::size_t>(std::min(count, MAX_IO_CHUNK)));
+    } while (put < 0 && errno == EINTR);
+    if (put < 0)
+        throw EWriteError(SWriteError);
+    return put;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
+{
+    int whence = SEEK_SET;
+    if (origin == TSeekOrigin::soCurrent)
+        whence = SEEK_CUR;
+    else if (origin == TSeekOrigin::soEnd)
+        whence = SEEK_END;
+    const off_t result = ::lseek(FHandle, static_cast<off_t>(offset), whence);
+    if (result < 0)
+        throw EStreamError(SystemErrorText(errno));
+    return result;
+}
+
+std::int64_t TFileStream::Size()
+{
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0)
+        throw EStreamError(SystemErrorText(errno));
+    return info.st_size;
+}
+
+void TFileStream::SetSize(std::int64_t newSize)
+{
+    if (::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0)
+        throw EStreamError(SystemErrorText(errno));
+}
+
+} // namespace platform

@@ -1,0 +1,102 @@
+#include "platform/file_system.h"
+
+#include "platform/paths.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+std::optional<struct stat> StatOf(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+} // namespace
+
+bool FileExists(const std::string& path)
+{
+    const auto info = StatOf(path);
+    return info && S_ISREG(info->st_mode);
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    const auto info = StatOf(path);
+    return info && S_ISDIR(info->st_mode);
+}
+
+bool ForceDirectories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (DirectoryExists(folder))
+        return true;
+    const std::string parent = ExtractFilePath(folder);
+    if (!parent.empty() && parent != folder && !ForceDirectories(parent))
+        return false;
+    return ::mkdir(folder.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(folder));
+}
+
+std::optional<std::int64_t> FileLastWriteTime(const std::string& path)
+{
+    const auto info = StatOf(path);
+    if (!info)
+        return std::nullopt;
+    return static_cast<std::int64_t>(info->st_mtim.tv_sec);
+}
+
+bool SetFileLastWriteTime(const std::string& path, std::int64_t unixSeconds)
+{
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(unixSeconds);
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+std::optional<std::uint32_t> DosAttributesOf(const std::string& path)
+{
+    const auto info = StatOf(path);
+    if (!info)
+        return std::nullopt;
+    std::uint32_t attributes = DOS_ARCHIVE;
+    if ((info->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        attributes |= DOS_READONLY;
+    if (ExtractFileName(path).starts_with('.'))
+        attributes |= DOS_HIDDEN;
+    return attributes;
+}
+
+bool ApplyDosAttributes(const std::string& path, std::uint32_t attributes)
+{
+    if ((attributes & DOS_READONLY) == 0)
+        return true;
+    const auto info = StatOf(path);
+    if (!info)
+        return false;
+    const mode_t mode = info->st_mode & 07777 & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+int ReplaceRefusal(const std::string& path)
+{
+    const auto info = StatOf(path);
+    if (!info)
+        return 0;
+    if (S_ISDIR(info->st_mode))
+        return EISDIR;
+    if (!S_ISREG(info->st_mode) || (info->st_mode & S_IWUSR) == 0)
+        return EACCES;
+    return 0;
+}
+
+} // namespace platform

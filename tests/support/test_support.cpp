@@ -1,0 +1,120 @@
+#include "support/test_support.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+TTempDir::TTempDir()
+{
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = fs::temp_directory_path() / ("compactador-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate)) {
+            FPath = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TTempDir::~TTempDir()
+{
+    std::error_code ignored;
+    // Read-only files and folders left by tests must not stop the clean-up.
+    for (auto it = fs::recursive_directory_iterator(FPath, ignored); it != fs::recursive_directory_iterator();
+         it.increment(ignored))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(FPath, ignored);
+}
+
+platform::TBytes ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return platform::TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    const platform::TBytes bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteFileBytes(const std::string& path, const platform::TBytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteFileText(const std::string& path, const std::string& text)
+{
+    WriteFileBytes(path, BytesOf(text));
+}
+
+platform::TBytes BytesOf(const std::string& text)
+{
+    return platform::TBytes(text.begin(), text.end());
+}
+
+std::string ShellQuote(const std::string& argument)
+{
+    std::string quoted = "'";
+    for (const char c : argument) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+TCommandResult RunCommand(const std::string& commandLine)
+{
+    const TTempDir scratch;
+    const std::string errorsFile = scratch / "stderr";
+    const std::string full = "(" + commandLine + ") 2>" + ShellQuote(errorsFile);
+    TCommandResult result;
+    FILE* pipe = ::popen(full.c_str(), "r");
+    if (pipe == nullptr)
+        throw std::runtime_error("cannot run " + commandLine);
+    std::array<char, 4096> buffer{};
+    std::size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.Output.append(buffer.data(), got);
+    const int status = ::pclose(pipe);
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::error_code ignored;
+    if (fs::exists(errorsFile, ignored))
+        result.Errors = ReadFileText(errorsFile);
+    return result;
+}
+
+bool HasProgram(const std::string& name)
+{
+    return RunCommand("command -v " + ShellQuote(name) + " >/dev/null").ExitCode == 0;
+}
+
+std::string FixturePath(const std::string& name)
+{
+    return std::string(FIXTURES_DIR) + "/" + name;
+}
+
+std::string CliPath()
+{
+    return CLI_PATH;
+}
+
+} // namespace testing_support

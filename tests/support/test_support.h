@@ -1,0 +1,50 @@
+// Helpers shared by the suites: temporary folders, whole-file reads and writes, and
+// running external commands (the CLI and the peer ZIP tools).
+#pragma once
+
+#include "platform/stream.h"
+
+#include <filesystem>
+#include <string>
+
+namespace testing_support {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return FPath; }
+    // Path of a name inside the folder, as a string.
+    std::string operator/(const std::string& name) const { return (FPath / name).string(); }
+
+private:
+    std::filesystem::path FPath;
+};
+
+platform::TBytes ReadFileBytes(const std::string& path);
+std::string ReadFileText(const std::string& path);
+void WriteFileBytes(const std::string& path, const platform::TBytes& bytes);
+void WriteFileText(const std::string& path, const std::string& text);
+platform::TBytes BytesOf(const std::string& text);
+
+struct TCommandResult {
+    int ExitCode = -1;
+    std::string Output; // stdout
+    std::string Errors; // stderr
+};
+
+// Runs a shell command line and captures its output and exit code.
+TCommandResult RunCommand(const std::string& commandLine);
+// Quotes one argument for the shell.
+std::string ShellQuote(const std::string& argument);
+// True when the program is on PATH.
+bool HasProgram(const std::string& name);
+
+std::string FixturePath(const std::string& name);
+std::string CliPath();
+
+} // namespace testing_support

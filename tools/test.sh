@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a normal build, then the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer (with clang), then the fuzzer for a
+# bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+
+export QT_QPA_PLATFORM=offscreen
+JOBS=$(nproc)
+
+echo "== build and test =="
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/release -j "$JOBS"
+ctest --test-dir build/release --output-on-failure -j "$JOBS"
+
+echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer =="
+CC=clang CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCOMPACTADOR_SANITIZE=ON -DCOMPACTADOR_FUZZ=ON
+cmake --build build/sanitize -j "$JOBS"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
+
+if [ -x build/sanitize/tests/fuzz/zip_reader_fuzzer ]; then
+  echo "== fuzz the archive reader for 60 seconds =="
+  bash tests/fuzz/run.sh build/sanitize/tests/fuzz/zip_reader_fuzzer 60
+fi

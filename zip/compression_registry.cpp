@@ -1,0 +1,97 @@
+#include "zip/compression_registry.h"
+
+#include "platform/errors.h"
+#include "zip/stored_stream.h"
+#include "zip/zcompression_stream.h"
+#include "zip/zdecompression_stream.h"
+
+#include <map>
+
+namespace zip {
+
+namespace {
+
+constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
+
+struct TRegistry {
+    std::map<TZipCompression, TCompressionHandler> FCompressionHandler;
+    TCreateDecompressStream FOnCreateDecompressStream;
+    TCreateDecompressStream FCreateDecompressStreamCallBack;
+};
+
+std::unique_ptr<platform::TStream> MakeStored(platform::TStream& InStream, const TZipFile&, const TZipHeader&)
+{
+    return std::make_unique<TStoredStream>(InStream);
+}
+
+std::unique_ptr<platform::TStream> MakeDeflate(platform::TStream& InStream, const TZipFile&, const TZipHeader&)
+{
+    return std::make_unique<TZCompressionStream>(InStream, zcDefault, RAW_DEFLATE_WINDOW_BITS);
+}
+
+std::unique_ptr<platform::TStream> MakeInflate(platform::TStream& InStream, const TZipFile& ZipFile,
+                                               const TZipHeader& Item);
+
+TRegistry& Registry()
+{
+    // Built once, on first use, with the two built-in methods; released at process end.
+    static TRegistry registry = [] {
+        TRegistry created;
+        created.FCompressionHandler[zcStored] = {MakeStored, MakeStored};
+        created.FCompressionHandler[zcDeflate] = {MakeDeflate, MakeInflate};
+        return created;
+    }();
+    return registry;
+}
+
+std::unique_ptr<platform::TStream> MakeInflate(platform::TStream& InStream, const TZipFile& ZipFile,
+                                               const TZipHeader& Item)
+{
+    const bool encrypted = (Item.Flag & FLAG_ENCRYPTED) != 0;
+    std::unique_ptr<platform::TStream> substitute;
+    if (Registry().FOnCreateDecompressStream)
+        substitute = Registry().FOnCreateDecompressStream(InStream, ZipFile, Item, encrypted);
+    else if (Registry().FCreateDecompressStreamCallBack)
+        substitute = Registry().FCreateDecompressStreamCallBack(InStream, ZipFile, Item, encrypted);
+    if (!substitute)
+        return std::make_unique<TZDecompressionStream>(InStream, RAW_DEFLATE_WINDOW_BITS);
+    platform::TStream& input = *substitute;
+    return std::make_unique<TZDecompressionStream>(input, RAW_DEFLATE_WINDOW_BITS, std::move(substitute));
+}
+
+} // namespace
+
+void InitializeCompressionHandlers()
+{
+    Registry();
+}
+
+void RegisterCompressionHandler(TZipCompression method, TStreamConstructor compress, TStreamConstructor decompress)
+{
+    Registry().FCompressionHandler[method] = {std::move(compress), std::move(decompress)};
+}
+
+bool IsCompressionRegistered(TZipCompression method)
+{
+    return Registry().FCompressionHandler.contains(method);
+}
+
+TCompressionHandler CompressionHandler(TZipCompression method)
+{
+    const auto found = Registry().FCompressionHandler.find(method);
+    if (found == Registry().FCompressionHandler.end())
+        throw platform::EListError(platform::SListItemNotFound);
+    return found->second;
+}
+
+void SetOnCreateDecompressStream(TCreateDecompressStream hook)
+{
+    Registry().FOnCreateDecompressStream = std::move(hook);
+}
+
+void SetCreateDecompressStreamCallBack(TCreateDecompressStream callBack)
+{
+    Registry().FCreateDecompressStreamCallBack = std::move(callBack);
+}
+
+} // namespace zip

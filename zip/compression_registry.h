@@ -1,0 +1,44 @@
+// The process-wide registry of compression methods: for each method number, a factory
+// for its compressing stream and one for its decompressing stream.
+#pragma once
+
+#include "platform/stream.h"
+#include "zip/zip_records.h"
+
+#include <functional>
+#include <memory>
+
+namespace zip {
+
+class TZipFile;
+
+// Makes a codec stream over the archive stream for one entry; the caller owns the result.
+using TStreamConstructor = std::function<std::unique_ptr<platform::TStream>(
+    platform::TStream& InStream, const TZipFile& ZipFile, const TZipHeader& Item)>;
+
+struct TCompressionHandler {
+    TStreamConstructor Compress;
+    TStreamConstructor Decompress;
+};
+
+// Optional hook that supplies the stream to inflate from (for example, a decrypting
+// stream). Returning null means: inflate the archive stream itself.
+using TCreateDecompressStream = std::function<std::unique_ptr<platform::TStream>(
+    platform::TStream& InStream, const TZipFile& ZipFile, const TZipHeader& Item, bool IsEncrypted)>;
+
+// Sets up the registry with the built-in methods 0 (stored) and 8 (Deflate). Called at
+// start-up; every other function here calls it too, so the registry exists before any use.
+void InitializeCompressionHandlers();
+
+// Adds the pair for a method, or replaces the pair already registered.
+void RegisterCompressionHandler(TZipCompression method, TStreamConstructor compress, TStreamConstructor decompress);
+bool IsCompressionRegistered(TZipCompression method);
+// The pair for a method; "Item not found" (EListError) when none is registered.
+TCompressionHandler CompressionHandler(TZipCompression method);
+
+// The two hook slots, tried in this order by the Deflate decompress factory; both empty
+// unless a caller sets them.
+void SetOnCreateDecompressStream(TCreateDecompressStream hook);
+void SetCreateDecompressStreamCallBack(TCreateDecompressStream callBack);
+
+} // namespace zip

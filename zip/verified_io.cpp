@@ -1,0 +1,25 @@
+#include "zip/verified_io.h"
+
+#include "zip/zip_exception.h"
+
+namespace zip {
+
+void VerifyRead(platform::TStream& stream, void* buffer, std::int64_t count)
+{
+    try {
+        stream.ReadBuffer(buffer, count);
+    } catch (const platform::EReadError&) {
+        throw EZipException(TZipMessage::SZipErrorRead);
+    }
+}
+
+void VerifyWrite(platform::TStream& stream, const void* buffer, std::int64_t count)
+{
+    try {
+        stream.WriteBuffer(buffer, count);
+    } catch (const platform::EWriteError&) {
+        throw EZipException(TZipMessage::SZipErrorWrite);
+    }
+}
+
+} // namespace zip

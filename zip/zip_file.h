@@ -1,0 +1,126 @@
+// TZipFile, the archive object: opens a ZIP file in one of three modes, keeps its
+// directory in memory, adds entries, reads and extracts them, and on close writes the
+// central directory and end record of an archive opened for writing.
+#pragma once
+
+#include "platform/encoding.h"
+#include "platform/stream.h"
+#include "zip/file_attributes.h"
+#include "zip/zip_records.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zip {
+
+enum TZipMode { zmClosed = 0, zmRead = 1, zmReadWrite = 2, zmWrite = 3 };
+
+class TZipFile;
+
+// Called while entry data is copied: the archive, the file being added or extracted
+// (empty for streams), the entry's header, and a byte position defined where it fires.
+using TZipProgressEvent = std::function<void(TZipFile& Sender, const std::string& FileName,
+                                             const TZipHeader& Header, std::int64_t Position)>;
+
+class TZipFile {
+public:
+    TZipFile();
+    TZipFile(const TZipFile&) = delete;
+    TZipFile& operator=(const TZipFile&) = delete;
+    // Closes the archive. A failure while closing cannot leave a destructor: call Close
+    // first wherever that failure must be reported.
+    virtual ~TZipFile();
+
+    // Opening and closing (zip_file.cpp).
+    void Open(const std::string& ZipFileName, TZipMode OpenMode);
+    void Open(platform::TStream& ZipFileStream, TZipMode OpenMode);
+    void Close();
+
+    TZipMode Mode() const { return FMode; }
+    int FileCount() const;
+    std::vector<std::string> FileNames() const;
+    std::string FileName(int Index) const;
+    TZipHeader FileInfo(int Index) const;
+    std::vector<TZipHeader> FileInfos() const;
+    std::string FileComment(int Index) const;
+    void SetFileComment(int Index, const std::string& Value);
+    std::string Comment() const;
+    void SetComment(const std::string& Value);
+    // Index of the first entry whose name equals FileName, ASCII letters compared without
+    // regard to case; -1 when there is none. No mode check.
+    int IndexOf(const std::string& FileName) const;
+
+    bool UTF8Support() const { return FUTF8Support; }
+    void SetUTF8Support(bool Value);
+    // The code page for names without the UTF-8 flag: the one set, else code page 437.
+    const platform::TEncoding& Encoding() const { return GetEncoding(); }
+    // Owned by the caller; null restores code page 437. No mode check.
+    void SetEncoding(const platform::TEncoding* Value) { FEncoding = Value; }
+    const TZipProgressEvent& OnProgress() const { return FOnProgress; }
+    void SetOnProgress(TZipProgressEvent Value) { FOnProgress = std::move(Value); }
+
+    // Adding entries (zip_file_add.cpp).
+    // A file; an empty ArchiveFileName stands for the file-name part of the path.
+    void Add(const std::string& FileName, const std::string& ArchiveFileName = "",
+             TZipCompression Compression = zcDeflate);
+    // The bytes of Data from its current position to its end.
+    void Add(platform::TStream& Data, const std::string& ArchiveFileName, TZipCompression Compression = zcDeflate,
+             TFileAttributes ExternalAttributes = {});
+    void Add(const platform::TBytes& Data, const std::string& ArchiveFileName,
+             TZipCompression Compression = zcDeflate);
+    // The core add with caller-prepared headers; without a central header the local one
+    // doubles as it.
+    void Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* CentralHeader = nullptr);
+
+    // Reading and extracting entries (zip_file_extract.cpp).
+    // Opens one entry's data as a decompressing stream; LocalHeader receives its local header.
+    std::unique_ptr<platform::TStream> Read(int Index, TZipHeader& LocalHeader);
+    std::unique_ptr<platform::TStream> Read(const std::string& FileName, TZipHeader& LocalHeader);
+    void Extract(int Index, const std::string& Path = "", bool CreateSubdirs = true);
+    void Extract(const std::string& FileName, const std::string& Path = "", bool CreateSubdirs = true);
+    void ExtractAll(const std::string& Path = "");
+
+    // The text encoding of one entry's name and comment: UTF-8 when its bit 11 is set,
+    // otherwise the archive's code page.
+    const platform::TEncoding& GetTextEncode(const TZipHeader& Header) const;
+
+protected:
+    virtual const platform::TEncoding& GetEncoding() const;
+    virtual std::string InternalGetFileName(int Index) const;
+    virtual void CheckFileName(const std::string& ArchiveFileName) const;
+    virtual std::string GetComment() const;
+    virtual std::string GetFileComment(int Index) const;
+    virtual void SetCommentText(const std::string& Value);
+    virtual void SetFileCommentText(int Index, const std::string& Value);
+
+    void CheckOpen() const;
+    void CheckReadable() const;
+    void CheckWritable() const;
+    void CheckIndex(int Index) const;
+    void ReportProgress(std::int64_t Position);
+
+    // Loads the directory from FStream (zip_directory_reader.cpp).
+    void ReadCentralHeader();
+    bool LocateEndOfCentralHeader(TZipEndOfCentralHeader& Header);
+
+    TZipMode FMode = zmClosed;
+    platform::TStream* FStream = nullptr;
+    std::unique_ptr<platform::TStream> FFileStream;
+    std::int64_t FStartFileData = 0;
+    std::int64_t FEndFileData = 0;
+    std::vector<TZipHeader> FFiles;
+    platform::TBytes FComment;
+    const platform::TEncoding* FEncoding = nullptr;
+    bool FUTF8Support = true;
+    TZipProgressEvent FOnProgress;
+    std::string FCurrentFile;
+    TZipHeader FCurrentHeader;
+
+private:
+    void WriteCentralDirectory();
+};
+
+} // namespace zip
