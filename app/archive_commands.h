@@ -1,0 +1,30 @@
+// The two archive commands the window's buttons run, free of widgets so that the
+// command-line tool and the tests use them directly. Neither catches errors.
+#pragma once
+
+#include "platform/update_paths.h"
+#include "zip/zip_records.h"
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The source list as the window reads it: the text split at line breaks (CR LF, LF or CR),
+// where only the empty piece after a final line break is dropped.
+std::vector<std::string> SplitSourceLines(const std::string& text);
+
+// The pack command: creates the archive at destination (used exactly as given, replacing
+// an existing file) and adds each source in order under its file-name part. The archive
+// is finished (central directory and end record written, file closed) before it returns,
+// so a failure while finishing is raised here. On failure the archive still holds the
+// entries added before it.
+void PackFiles(const std::string& destination, const std::vector<std::string>& sources,
+               zip::TZipCompression method = zip::zcDeflate);
+
+// The unpack command: extracts every entry of the archive into the folder, recreating
+// sub-folders and replacing existing files.
+void UnpackArchive(const std::string& archive = platform::UPDATE_ARCHIVE_PATH,
+                   const std::string& folder = platform::UPDATE_EXTRACTION_FOLDER);
+
+} // namespace app

@@ -1,0 +1,1 @@
+#include "app/archive_commands.h"
