@@ -1,0 +1,147 @@
+// File and memory streams: open modes, sharing, messages, copying and truncation.
+#include "platform/errors.h"
+#include "platform/file_stream.h"
+#include "platform/memory_stream.h"
+#include "platform/paths.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace platform;
+using testing_support::TTempDir;
+
+namespace {
+
+// A stream that hands out at most a few bytes per call, like a pipe.
+class TTrickleStream : public TMemoryStream {
+public:
+    using TMemoryStream::TMemoryStream;
+    std::int64_t Read(void* buffer, std::int64_t count) override
+    {
+        return TMemoryStream::Read(buffer, std::min<std::int64_t>(count, 3));
+    }
+};
+
+std::string MessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(FileStream, CreateReplacesAndTruncates)
+{
+    TTempDir dir;
+    const std::string path = dir / "a.bin";
+    testing_support::WriteFileText(path, "old contents that are long");
+    {
+        TFileStream stream(path, TFileOpenMode::fmCreate);
+        EXPECT_EQ(stream.Size(), 0);
+        stream.WriteBuffer("new", 3);
+    }
+    EXPECT_EQ(testing_support::ReadFileText(path), "new");
+}
+
+TEST(FileStream, OpenFailuresNameTheAbsolutePathAndSystemText)
+{
+    TTempDir dir;
+    const std::string relative = "missing-file-for-test.bin";
+    EXPECT_EQ(MessageOf([&] { TFileStream s(relative, TFileOpenMode::fmOpenRead); }),
+              "Cannot open file \"" + ExpandFileName(relative) + "\". No such file or directory");
+    EXPECT_EQ(MessageOf([&] { TFileStream s(dir.Path().string(), TFileOpenMode::fmCreate); }),
+              "Cannot create file \"" + dir.Path().string() + "\". Is a directory");
+    EXPECT_EQ(MessageOf([&] { TFileStream s(dir / "no/such/folder/x.zip", TFileOpenMode::fmCreate); }),
+              "Cannot create file \"" + (dir / "no/such/folder/x.zip") + "\". No such file or directory");
+}
+
+TEST(FileStream, ReadOnlyFileIsNotReplacedEvenByRoot)
+{
+    TTempDir dir;
+    const std::string path = dir / "locked.txt";
+    testing_support::WriteFileText(path, "keep");
+    ::chmod(path.c_str(), 0444);
+    EXPECT_EQ(MessageOf([&] { TFileStream s(path, TFileOpenMode::fmCreate); }),
+              "Cannot create file \"" + path + "\". Permission denied");
+    EXPECT_EQ(testing_support::ReadFileText(path), "keep");
+}
+
+TEST(FileStream, WritersExcludeEachOtherAndReaders)
+{
+    TTempDir dir;
+    const std::string path = dir / "shared.bin";
+    TFileStream writer(path, TFileOpenMode::fmCreate);
+    EXPECT_THROW(TFileStream(path, TFileOpenMode::fmOpenRead), EFOpenError);
+    EXPECT_THROW(TFileStream(path, TFileOpenMode::fmOpenReadWrite), EFOpenError);
+}
+
+TEST(FileStream, ReadersShare)
+{
+    TTempDir dir;
+    const std::string path = dir / "shared.bin";
+    testing_support::WriteFileText(path, "x");
+    TFileStream first(path, TFileOpenMode::fmOpenRead);
+    EXPECT_NO_THROW(TFileStream(path, TFileOpenMode::fmOpenRead));
+    EXPECT_THROW(TFileStream(path, TFileOpenMode::fmCreate), EFCreateError);
+}
+
+TEST(FileStream, SetSizeTruncates)
+{
+    TTempDir dir;
+    const std::string path = dir / "t.bin";
+    TFileStream stream(path, TFileOpenMode::fmCreate);
+    stream.WriteBuffer("0123456789", 10);
+    stream.SetSize(4);
+    EXPECT_EQ(stream.Size(), 4);
+}
+
+TEST(Streams, ReadBufferContinuesPartialReadsAndFailsAtTheEnd)
+{
+    TTrickleStream source(TBytes{1, 2, 3, 4, 5, 6, 7});
+    std::uint8_t buffer[7] = {};
+    source.ReadBuffer(buffer, 7);
+    EXPECT_EQ(buffer[6], 7);
+    EXPECT_EQ(MessageOf([&] { source.ReadBuffer(buffer, 1); }), "Stream read error");
+}
+
+TEST(Streams, CopyFromCopiesExactlyTheCountAcrossBlocks)
+{
+    TBytes data(static_cast<std::size_t>(COPY_BLOCK_SIZE * 2 + 17));
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(i * 7);
+    TTrickleStream slow(TBytes(data.begin(), data.begin() + 100));
+    TMemoryStream source(data);
+    TMemoryStream target;
+    target.CopyFrom(source, static_cast<std::int64_t>(data.size()) - 5);
+    EXPECT_EQ(target.Size(), static_cast<std::int64_t>(data.size()) - 5);
+    EXPECT_TRUE(std::equal(target.Bytes().begin(), target.Bytes().end(), data.begin()));
+    TMemoryStream fromSlow;
+    fromSlow.CopyFrom(slow, 100);
+    EXPECT_EQ(fromSlow.Size(), 100);
+    EXPECT_EQ(MessageOf([&] { target.CopyFrom(source, 100); }), "Stream read error");
+}
+
+TEST(Paths, ExpandAndSplit)
+{
+    EXPECT_EQ(ExpandFileName("/a/./b/../c//d"), "/a/c/d");
+    EXPECT_EQ(ExpandFileName("/a/b/"), "/a/b/");
+    EXPECT_EQ(ExpandFileName("/.."), "/");
+    EXPECT_EQ(ExtractFileName("/dados/Nota Fiscal.pdf"), "Nota Fiscal.pdf");
+    EXPECT_EQ(ExtractFileName("C:\\dados\\a.txt"), "C:\\dados\\a.txt");
+    EXPECT_EQ(ExtractFilePath("/dados/a.txt"), "/dados/");
+    EXPECT_EQ(ExtractFilePath("a.txt"), "");
+}
+
+TEST(Paths, CheckPathRefusesInvalidCharactersBlanksAndOverlongPaths)
+{
+    const std::string invalid[] = {"a\"b", "a<b", "a>b", "a|b", std::string("a\x01" "b"), "   "};
+    for (const std::string& bad : invalid)
+        EXPECT_EQ(MessageOf([&] { CheckPath(bad); }), "Invalid characters in path") << bad;
+    EXPECT_EQ(MessageOf([&] { CheckPath(std::string(5000, 'a')); }), "The specified path is too long");
+    EXPECT_NO_THROW(CheckPath("/tmp/Relatório final.txt"));
+}

@@ -1,0 +1,197 @@
+// ZIP records and their small encodings: packed dates, method names, the Unicode path
+// extra field and the byte layouts of the three records.
+#include "platform/errors.h"
+#include "zip/dos_date_time.h"
+#include "zip/unicode_path_extra_field.h"
+#include "zip/zip_records.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace zip;
+using platform::TBytes;
+using platform::TDateTime;
+
+TEST(DosDateTime, PacksTheEdgesOfItsRange)
+{
+    struct TCase {
+        TDateTime Local;
+        std::uint32_t Packed;
+    };
+    const TCase cases[] = {
+        {{1979, 12, 31, 23, 59, 59, 0}, 0},
+        {{2108, 1, 1, 0, 0, 0, 0}, 0},
+        {{1980, 1, 1, 0, 0, 0, 0}, 33u << 16},
+        {{2107, 12, 31, 23, 59, 59, 999}, (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u},
+        {{2026, 12, 15, 9, 30, 21, 0}, (46u << 25) | (12u << 21) | (15u << 16) | (9u << 11) | (30u << 5) | 10u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateTimeToWinFileDate(c.Local), c.Packed) << c.Local.Year;
+}
+
+TEST(DosDateTime, UnpacksValidValuesAndRejectsInvalidOnes)
+{
+    TDateTime result{1, 2, 3, 4, 5, 6, 7};
+    const TDateTime untouched = result;
+    const std::uint32_t invalid[] = {
+        0,                                                    // month 0, day 0
+        (46u << 25) | (1u << 21) | (1u << 16) | (63u << 5),   // minute 63
+        (46u << 25) | (1u << 21) | (1u << 16) | (31u << 11),  // hour 31
+        (46u << 25) | (1u << 21) | (1u << 16) | 30u,          // 60 seconds
+        (44u << 25) | (2u << 21) | (30u << 16),               // 30 February
+        (46u << 25) | (13u << 21) | (1u << 16),               // month 13
+    };
+    for (const auto packed : invalid) {
+        EXPECT_FALSE(WinFileDateToDateTime(packed, result)) << std::hex << packed;
+        EXPECT_EQ(result, untouched);
+    }
+    ASSERT_TRUE(WinFileDateToDateTime((44u << 25) | (2u << 21) | (29u << 16) | (23u << 11) | (59u << 5) | 29u, result));
+    EXPECT_EQ(result, (TDateTime{2024, 2, 29, 23, 59, 58, 0}));
+}
+
+TEST(CompressionNames, UseTheLowSevenBits)
+{
+    const std::pair<unsigned, const char*> cases[] = {
+        {0, "Stored"}, {8, "Deflated"}, {10, "Imploded(TERSE)"}, {11, "Unknown"}, {12, "BZIP2"},
+        {97, "WavPack"}, {98, "PPMd version I, Rev 1"}, {136, "Deflated"}, {225, "WavPack"}, {99, "Unknown"},
+    };
+    for (const auto& [method, name] : cases)
+        EXPECT_EQ(TZipCompressionToString(method), name) << method;
+}
+
+TEST(ZipHeader, UTF8SupportIsBit11)
+{
+    TZipHeader header;
+    header.Flag = 0x0008;
+    header.SetUTF8Support(true);
+    EXPECT_EQ(header.Flag, 0x0808);
+    EXPECT_TRUE(header.UTF8Support());
+    header.SetUTF8Support(false);
+    EXPECT_EQ(header.Flag, 0x0008);
+}
+
+namespace {
+
+// An Info-ZIP Unicode path block for a raw name and a UTF-8 name.
+TBytes UnicodePathBlock(const TBytes& rawName, const std::string& utf8, int sizeAdjust = 0, std::uint32_t crcXor = 0)
+{
+    const auto crc = static_cast<std::uint32_t>(::crc32(0, rawName.data(), static_cast<uInt>(rawName.size()))) ^ crcXor;
+    const int size = static_cast<int>(5 + utf8.size()) + sizeAdjust;
+    TBytes block = {0x75, 0x70, static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8), 1,
+                    static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
+                    static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)};
+    block.insert(block.end(), utf8.begin(), utf8.end());
+    return block;
+}
+
+TZipHeader HeaderWithExtra(const TBytes& rawName, const TBytes& extra)
+{
+    TZipHeader header;
+    header.FileName = rawName;
+    header.FileNameLength = static_cast<std::uint16_t>(rawName.size());
+    header.ExtraField = extra;
+    header.ExtraFieldLength = static_cast<std::uint16_t>(extra.size());
+    return header;
+}
+
+const TBytes RAW_NAME = {'R', 'e', 'l', 'a', 't', 0xA2, 'r', 'i', 'o', '.', 't', 'x', 't'};
+
+} // namespace
+
+TEST(UnicodePathExtraField, FindsAValidBlockAfterOtherBlocks)
+{
+    TBytes extra = {0x55, 0x54, 0x05, 0x00, 0x01, 0x10, 0x20, 0x30, 0x40}; // an extended-time block first
+    const TBytes block = UnicodePathBlock(RAW_NAME, "Relatório.txt");
+    extra.insert(extra.end(), block.begin(), block.end());
+    std::string name = "stale";
+    ASSERT_TRUE(GetUTF8PathFromExtraField(HeaderWithExtra(RAW_NAME, extra), name));
+    EXPECT_EQ(name, "Relatório.txt");
+}
+
+TEST(UnicodePathExtraField, YieldsNothingWithoutAValidFirstBlock)
+{
+    const TBytes wrongCrc = UnicodePathBlock(RAW_NAME, "Wrong.txt", 0, 1);
+    TBytes wrongThenRight = wrongCrc;
+    const TBytes right = UnicodePathBlock(RAW_NAME, "Relatório.txt");
+    wrongThenRight.insert(wrongThenRight.end(), right.begin(), right.end());
+    const TBytes tagInLastBytes = {0, 0, 0x75, 0x70, 9, 0, 1, 0, 0};
+    const std::vector<TBytes> cases = {{}, {0x75}, wrongThenRight, tagInLastBytes, {1, 2, 3, 4}};
+    for (const auto& extra : cases) {
+        std::string name = "stale";
+        EXPECT_FALSE(GetUTF8PathFromExtraField(HeaderWithExtra(RAW_NAME, extra), name));
+        EXPECT_EQ(name, "");
+    }
+}
+
+TEST(UnicodePathExtraField, FailsOnBadCountsAndMalformedUTF8)
+{
+    std::string name;
+    try {
+        GetUTF8PathFromExtraField(HeaderWithExtra(RAW_NAME, UnicodePathBlock(RAW_NAME, "", -2)), name);
+        ADD_FAILURE() << "TSize 3 accepted";
+    } catch (const platform::EEncodingError& error) {
+        EXPECT_STREQ(error.what(), "Invalid count (-2)");
+    }
+    TBytes pastEnd = UnicodePathBlock(RAW_NAME, "abc", 10);
+    EXPECT_THROW(GetUTF8PathFromExtraField(HeaderWithExtra(RAW_NAME, pastEnd), name), platform::EEncodingError);
+    EXPECT_THROW(GetUTF8PathFromExtraField(HeaderWithExtra(RAW_NAME, UnicodePathBlock(RAW_NAME, "\xC3")), name),
+                 platform::EEncodingError);
+}
+
+TEST(RecordLayouts, LocalAndCentralHeadersFollowTheirTables)
+{
+    TZipHeader header;
+    header.MadeByVersion = 0x0314;
+    header.RequiredVersion = 20;
+    header.Flag = 0x0800;
+    header.CompressionMethod = 8;
+    header.ModifiedDateTime = 0x11223344;
+    header.CRC32 = 0xAABBCCDD;
+    header.CompressedSize = 0x01020304;
+    header.UncompressedSize = 0x05060708;
+    header.FileName = {'a', '/', 'b'};
+    header.FileNameLength = 3;
+    header.ExtraField = {9, 9};
+    header.ExtraFieldLength = 2;
+    header.FileComment = {'c'};
+    header.FileCommentLength = 1;
+    header.DiskNumberStart = 0x0102;
+    header.InternalAttributes = 0x0304;
+    header.ExternalAttributes = 0x81A40020;
+    header.LocalHeaderOffset = 0x0A0B0C0D;
+
+    const TBytes local = EncodeLocalHeader(header);
+    const TBytes expectedLocal = {0x50, 0x4B, 0x03, 0x04, 20, 0, 0x00, 0x08, 8, 0, 0x44, 0x33, 0x22, 0x11,
+                                  0xDD, 0xCC, 0xBB, 0xAA, 4, 3, 2, 1, 8, 7, 6, 5, 3, 0, 2, 0, 'a', '/', 'b', 9, 9};
+    EXPECT_EQ(local, expectedLocal);
+    EXPECT_EQ(EncodeLocalHeaderPatch(header), TBytes(local.begin() + 4, local.begin() + 30));
+
+    const TBytes central = EncodeCentralHeader(header);
+    ASSERT_EQ(central.size(), CENTRALHEADER_SIZE + 6);
+    EXPECT_EQ(TBytes(central.begin(), central.begin() + 6), (TBytes{0x50, 0x4B, 0x01, 0x02, 0x14, 0x03}));
+    TZipHeader decoded;
+    DecodeCentralHeaderFixed(central.data() + 4, decoded);
+    decoded.FileName = header.FileName;
+    decoded.ExtraField = header.ExtraField;
+    decoded.FileComment = header.FileComment;
+    EXPECT_EQ(decoded, header);
+    EXPECT_EQ(TBytes(central.end() - 6, central.end()), (TBytes{'a', '/', 'b', 9, 9, 'c'}));
+}
+
+TEST(RecordLayouts, EndRecordRoundTrips)
+{
+    TZipEndOfCentralHeader record;
+    record.NumEntriesThisDisk = 2;
+    record.CentralDirEntries = 2;
+    record.CentralDirSize = 0x5C;
+    record.CentralDirOffset = 0x1234;
+    record.CommentLength = 2;
+    const TBytes bytes = EncodeEndOfCentralHeader(record, {'h', 'i'});
+    ASSERT_EQ(bytes.size(), ENDOFHEADER_SIZE + 2);
+    EXPECT_EQ(TBytes(bytes.begin(), bytes.begin() + 4), (TBytes{0x50, 0x4B, 0x05, 0x06}));
+    const TZipEndOfCentralHeader decoded = DecodeEndOfCentralHeader(bytes.data() + 4);
+    EXPECT_EQ(decoded.CentralDirEntries, 2);
+    EXPECT_EQ(decoded.CentralDirSize, 0x5Cu);
+    EXPECT_EQ(decoded.CentralDirOffset, 0x1234u);
+    EXPECT_EQ(decoded.CommentLength, 2);
+}
