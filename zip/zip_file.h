@@ -16,7 +16,7 @@
 
 namespace zip {
 
-enum TZipMode { zmClosed = 0, zmRead = 1, zmReadWrite = 2, zmWrite = 3 };
+enum TZipMode : int { zmClosed = 0, zmRead = 1, zmReadWrite = 2, zmWrite = 3 };
 
 class TZipFile;
 
