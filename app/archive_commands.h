@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/update_paths.h"
+#include "zip/zip_file.h"
 #include "zip/zip_records.h"
 
 #include <string>
@@ -18,9 +19,9 @@ std::vector<std::string> SplitSourceLines(const std::string& text);
 // an existing file) and adds each source in order under its file-name part. The archive
 // is finished (central directory and end record written, file closed) before it returns,
 // so a failure while finishing is raised here. On failure the archive still holds the
-// entries added before it.
+// entries added before it. onProgress, when set, follows the copying of each file.
 void PackFiles(const std::string& destination, const std::vector<std::string>& sources,
-               zip::TZipCompression method = zip::zcDeflate);
+               zip::TZipCompression method = zip::zcDeflate, zip::TZipProgressEvent onProgress = {});
 
 // The unpack command: extracts every entry of the archive into the folder, recreating
 // sub-folders and replacing existing files.

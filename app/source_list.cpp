@@ -1,1 +1,24 @@
+// The window's source list as lines: the text split at line breaks.
 #include "app/archive_commands.h"
+
+namespace app {
+
+std::vector<std::string> SplitSourceLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t lineBreak = text.find_first_of("\r\n", start);
+        if (lineBreak == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, lineBreak - start));
+        // CR LF is one line break; a lone CR or LF is one too.
+        const bool crlf = text[lineBreak] == '\r' && lineBreak + 1 < text.size() && text[lineBreak + 1] == '\n';
+        start = lineBreak + (crlf ? 2 : 1);
+    }
+    return lines;
+}
+
+} // namespace app

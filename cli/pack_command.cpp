@@ -1,11 +1,95 @@
-// compactador-cli pack: not available yet.
+// compactador-cli pack [-0] ARCHIVE FILE...  |  pack [-0] ARCHIVE --from LIST
+#include "app/archive_commands.h"
 #include "cli/commands.h"
+#include "platform/file_stream.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 namespace cli {
 
-int RunPack(const TArguments&)
+namespace {
+
+struct TPackRequest {
+    zip::TZipCompression Method = zip::zcDeflate;
+    std::string Archive;
+    std::vector<std::string> Files;
+    std::string ListFile; // set for --from
+};
+
+TPackRequest ParsePackArguments(const TArguments& args)
 {
-    throw EUsageError("the pack command is not available yet");
+    TPackRequest request;
+    std::size_t next = 0;
+    if (next < args.size() && args[next] == "-0") {
+        request.Method = zip::zcStored;
+        ++next;
+    }
+    if (next >= args.size())
+        throw EUsageError("pack needs an ARCHIVE");
+    if (args[next].starts_with('-'))
+        throw EUsageError("unknown option for pack: " + args[next]);
+    request.Archive = args[next++];
+    if (next < args.size() && args[next] == "--from") {
+        if (args.size() - next != 2)
+            throw EUsageError("--from takes exactly one LIST");
+        request.ListFile = args[next + 1];
+        return request;
+    }
+    request.Files.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
+    if (request.Files.empty())
+        throw EUsageError("pack needs at least one FILE, or --from LIST");
+    if (std::find(request.Files.begin(), request.Files.end(), "--from") != request.Files.end())
+        throw EUsageError("--from comes right after ARCHIVE, in place of the FILEs");
+    return request;
+}
+
+// The list file's bytes as text, split exactly as the window splits its list.
+std::vector<std::string> ReadSourceList(const std::string& listFile)
+{
+    platform::TFileStream list(listFile, platform::TFileOpenMode::fmOpenRead);
+    std::string text(static_cast<std::size_t>(list.Size()), '\0');
+    list.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+    return app::SplitSourceLines(text);
+}
+
+// One line on a terminal's stderr, rewritten as each file's data is copied.
+class TProgressLine {
+public:
+    ~TProgressLine()
+    {
+        if (FShown)
+            std::fputc('\n', stderr);
+    }
+
+    void Show(const std::string& fileName, const zip::TZipHeader& header, std::int64_t position)
+    {
+        const std::int64_t total = header.UncompressedSize;
+        const std::int64_t percent = total == 0 ? 100 : std::clamp<std::int64_t>(position * 100 / total, 0, 100);
+        std::fprintf(stderr, "\r\033[K%s %3lld%%", fileName.c_str(), static_cast<long long>(percent));
+        std::fflush(stderr);
+        FShown = true;
+    }
+
+private:
+    bool FShown = false;
+};
+
+} // namespace
+
+int RunPack(const TArguments& args)
+{
+    const TPackRequest request = ParsePackArguments(args);
+    // The list is read before the archive is created, so a missing list replaces nothing.
+    const std::vector<std::string> sources = request.ListFile.empty() ? request.Files : ReadSourceList(request.ListFile);
+    TProgressLine progressLine;
+    zip::TZipProgressEvent onProgress;
+    if (::isatty(STDERR_FILENO))
+        onProgress = [&progressLine](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader& header,
+                                     std::int64_t position) { progressLine.Show(fileName, header, position); };
+    app::PackFiles(request.Archive, sources, request.Method, std::move(onProgress));
+    return 0;
 }
 
 } // namespace cli
