@@ -1,1 +1,16 @@
+// The unpack command: every entry of an archive extracted under a folder.
 #include "app/archive_commands.h"
+
+#include "zip/zip_file.h"
+
+namespace app {
+
+void UnpackArchive(const std::string& archive, const std::string& folder)
+{
+    zip::TZipFile zipFile;
+    zipFile.Open(archive, zip::zmRead);
+    zipFile.ExtractAll(folder);
+    zipFile.Close();
+}
+
+} // namespace app

@@ -1,0 +1,183 @@
+// The archive object: reading entries as decompressing streams and extracting them to files.
+#include "zip/zip_file.h"
+
+#include "platform/date_time.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/system_error_text.h"
+#include "platform/text_format.h"
+#include "zip/checked_copy.h"
+#include "zip/compression_registry.h"
+#include "zip/dos_date_time.h"
+#include "zip/extract_path.h"
+#include "zip/replacement_file.h"
+#include "zip/unicode_path_extra_field.h"
+#include "zip/zdecompression_stream.h"
+#include "zip/zip_exception.h"
+
+namespace zip {
+
+namespace {
+
+// Bits of the low attribute byte that are applied to an extracted file: all but the
+// volume-label bit.
+constexpr std::uint32_t DOS_ATTRIBUTE_MASK = 0xFF & ~0x08u;
+
+// Reads up to count bytes, continuing partial reads; what the stream does not deliver
+// stays as it was (zero).
+void ReadAvailable(platform::TStream& stream, std::uint8_t* buffer, std::int64_t count)
+{
+    while (count > 0) {
+        const std::int64_t got = stream.Read(buffer, count);
+        if (got <= 0)
+            return;
+        buffer += got;
+        count -= got;
+    }
+}
+
+std::uint32_t LittleEndian32(const std::uint8_t* bytes)
+{
+    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+// The local header at the stream's position; it carries no made-by version, comment,
+// disk number, attributes or offset, so those stay 0.
+TZipHeader ReadLocalHeader(platform::TStream& stream)
+{
+    std::uint8_t signature[4] = {};
+    ReadAvailable(stream, signature, sizeof signature);
+    if (LittleEndian32(signature) != SIGNATURE_LOCALHEADER)
+        throw EZipException(TZipMessage::SZipInvalidLocalHeader);
+    TZipHeader header;
+    std::uint8_t fixed[LOCALHEADER_FIXED_SIZE] = {};
+    ReadAvailable(stream, fixed, LOCALHEADER_FIXED_SIZE);
+    DecodeLocalHeaderFixed(fixed, header);
+    header.FileName.assign(header.FileNameLength, 0);
+    ReadAvailable(stream, header.FileName.data(), header.FileNameLength);
+    if (header.ExtraFieldLength != 0) {
+        header.ExtraField.assign(header.ExtraFieldLength, 0);
+        ReadAvailable(stream, header.ExtraField.data(), header.ExtraFieldLength);
+    }
+    return header;
+}
+
+// An existing file that may not be replaced (read-only for its owner, or not a regular
+// file) fails before anything is written, even for a user who could override it.
+void RefuseUnreplaceableTarget(const std::string& path)
+{
+    if (const int refusal = platform::ReplaceRefusal(path))
+        throw platform::EFCreateError(
+            platform::FormatText(platform::SFCreateErrorEx, path, platform::SystemErrorText(refusal)));
+}
+
+// The local header's date, as local time; an invalid date leaves the file's times alone.
+// A file system that refuses the time is not an error.
+void RestoreModificationTime(const std::string& path, std::uint32_t packedDateTime)
+{
+    platform::TDateTime local;
+    if (!WinFileDateToDateTime(packedDateTime, local))
+        return;
+    if (const auto seconds = platform::LocalToUnixTime(local))
+        platform::SetFileLastWriteTime(path, *seconds);
+}
+
+// Only entries made on MS-DOS carry MS-DOS attributes; a refusal is not an error.
+void RestoreDosAttributes(const std::string& path, const TZipHeader& entry)
+{
+    if ((entry.MadeByVersion >> 8) == MADEBY_MSDOS)
+        platform::ApplyDosAttributes(path, entry.ExternalAttributes & DOS_ATTRIBUTE_MASK);
+}
+
+} // namespace
+
+// The entry being extracted, for the progress event; cleared on every way out.
+class TCurrentEntryScope {
+public:
+    TCurrentEntryScope(std::string& currentFile, TZipHeader& currentHeader, const TZipHeader& header)
+        : FCurrentFile(currentFile), FCurrentHeader(currentHeader)
+    {
+        FCurrentHeader = header;
+    }
+    ~TCurrentEntryScope()
+    {
+        FCurrentFile.clear();
+        FCurrentHeader = TZipHeader{};
+    }
+    TCurrentEntryScope(const TCurrentEntryScope&) = delete;
+    TCurrentEntryScope& operator=(const TCurrentEntryScope&) = delete;
+
+private:
+    std::string& FCurrentFile;
+    TZipHeader& FCurrentHeader;
+};
+
+std::unique_ptr<platform::TStream> TZipFile::Read(int Index, TZipHeader& LocalHeader)
+{
+    CheckReadable();
+    if (Index < 0 || Index >= static_cast<int>(FFiles.size()))
+        throw EZipException(TZipMessage::SZipFileNotFound);
+    const TZipHeader& entry = FFiles[static_cast<std::size_t>(Index)];
+    FStream->SetPosition(static_cast<std::int64_t>(entry.LocalHeaderOffset) + FStartFileData);
+    LocalHeader = ReadLocalHeader(*FStream);
+    // The codec comes from the directory entry, which a data descriptor never leaves blank.
+    const TCompressionHandler handler = CompressionHandler(static_cast<TZipCompression>(entry.CompressionMethod & 0xFF));
+    std::unique_ptr<platform::TStream> data = handler.Decompress(*FStream, *this, LocalHeader);
+    if (auto* inflate = dynamic_cast<TZDecompressionStream*>(data.get()))
+        inflate->OnProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
+    return data;
+}
+
+std::unique_ptr<platform::TStream> TZipFile::Read(const std::string& FileName, TZipHeader& LocalHeader)
+{
+    return Read(IndexOf(FileName), LocalHeader);
+}
+
+void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
+{
+    TZipHeader localHeader;
+    const std::unique_ptr<platform::TStream> data = Read(Index, localHeader);
+    const TCurrentEntryScope current(FCurrentFile, FCurrentHeader, localHeader);
+    // A copy: the progress event runs caller code while this entry is in use.
+    const TZipHeader entry = FFiles[static_cast<std::size_t>(Index)];
+
+    std::string name;
+    if (!GetUTF8PathFromExtraField(localHeader, name))
+        name = GetTextEncode(entry).GetString(entry.FileName);
+    const TExtractTarget target = ResolveExtractTarget(Path, name, CreateSubdirs);
+    CheckNoSymlinkEscape(target, name);
+    if (target.IsFolder) {
+        if (CreateSubdirs)
+            platform::ForceDirectories(target.Path);
+        return;
+    }
+    RefuseUnreplaceableTarget(target.Path);
+    // A folder that cannot be created is reported when the file cannot be created in it.
+    if (CreateSubdirs)
+        platform::ForceDirectories(target.Folder());
+
+    FCurrentFile = target.Path;
+    TReplacementFile file(target.Path);
+    CopyCheckedEntryData(*data, &file.Stream(), entry, name);
+    ReportProgress(entry.UncompressedSize);
+    file.CloseStream();
+    RestoreModificationTime(file.TemporaryPath(), localHeader.ModifiedDateTime);
+    RestoreDosAttributes(file.TemporaryPath(), entry);
+    file.ReplaceTarget();
+}
+
+void TZipFile::Extract(const std::string& FileName, const std::string& Path, bool CreateSubdirs)
+{
+    Extract(IndexOf(FileName), Path, CreateSubdirs);
+}
+
+void TZipFile::ExtractAll(const std::string& Path)
+{
+    CheckReadable();
+    const int count = static_cast<int>(FFiles.size());
+    for (int index = 0; index < count; ++index)
+        Extract(index, Path, true);
+}
+
+} // namespace zip
