@@ -1,0 +1,101 @@
+#include "app/folder_chooser.h"
+
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/system_error_text.h"
+#include "platform/text_format.h"
+
+#include <QMessageBox>
+
+#include <cerrno>
+
+namespace app {
+
+TFolderChooser::TFolderChooser(QWidget* parent, const QString& startFolder, TSelectDirOpts options)
+    : QDialog(parent), FOptions(options)
+{
+    setWindowTitle(tr("Select Directory"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    resize(380, 420);
+
+    FFolderBox.setObjectName(QStringLiteral("FolderBox"));
+    FFolderList.setObjectName(QStringLiteral("FolderList"));
+    FFolderBoxLabel.setBuddy(&FFolderBox);
+    FFolderListLabel.setBuddy(&FFolderList);
+
+    FFolders.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    FFolders.setRootPath(QDir::rootPath());
+    FFolderList.setModel(&FFolders);
+    FFolderList.setHeaderHidden(true);
+    for (int column = 1; column < FFolders.columnCount(); ++column)
+        FFolderList.hideColumn(column);
+
+    FLayout.addWidget(&FFolderBoxLabel);
+    FLayout.addWidget(&FFolderBox);
+    FLayout.addWidget(&FFolderListLabel);
+    FLayout.addWidget(&FFolderList, 1);
+    FLayout.addWidget(&FButtons);
+
+    connect(&FButtons, &QDialogButtonBox::accepted, this, &TFolderChooser::accept);
+    connect(&FButtons, &QDialogButtonBox::rejected, this, &TFolderChooser::reject);
+    connect(FFolderList.selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { TakeFolderFromList(current); });
+
+    ShowStartFolder(startFolder);
+    FFolderBox.setFocus();
+}
+
+void TFolderChooser::ShowStartFolder(const QString& startFolder)
+{
+    FFolderBox.setText(startFolder);
+    const QModelIndex start = FFolders.index(startFolder);
+    if (!start.isValid())
+        return;
+    FFolderList.setCurrentIndex(start);
+    FFolderList.scrollTo(start);
+}
+
+void TFolderChooser::TakeFolderFromList(const QModelIndex& index)
+{
+    if (index.isValid())
+        FFolderBox.setText(QDir::toNativeSeparators(FFolders.filePath(index)));
+}
+
+void TFolderChooser::accept()
+{
+    const QString folder = Directory();
+    if (folder.isEmpty())
+        return;
+    if (!platform::DirectoryExists(folder.toStdString())) {
+        if ((FOptions & sdAllowCreate) == 0)
+            return;
+        if ((FOptions & sdPrompt) != 0 && !ConfirmCreate())
+            return;
+    }
+    QDialog::accept();
+}
+
+bool TFolderChooser::ConfirmCreate()
+{
+    QMessageBox question(QMessageBox::Question, tr("Confirm"), QString::fromUtf8(SConfirmCreateDir),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::Yes);
+    return question.exec() == QMessageBox::Yes;
+}
+
+bool TFolderChooser::Execute()
+{
+    if (exec() != QDialog::Accepted)
+        return false;
+    const std::string folder = Directory().toStdString();
+    if ((FOptions & sdPerformCreate) != 0 && !platform::DirectoryExists(folder)) {
+        errno = 0;
+        if (!platform::ForceDirectories(folder))
+            throw platform::EOSError(platform::FormatText(SCannotCreateDir, platform::ExpandFileName(folder),
+                                                          platform::SystemErrorText(errno)));
+    }
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,19 @@
+// compactador: the window for packing files into a ZIP archive and unpacking the update archive.
+#include "app/principal.h"
+#include "app/window_images.h"
+#include "zip/compression_registry.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    // The engine's method registry exists before any window does.
+    zip::InitializeCompressionHandlers();
+
+    QApplication application(argc, argv);
+    QApplication::setWindowIcon(app::ProgramIcon());
+
+    app::TfrmCompactador frmCompactador;
+    frmCompactador.show();
+    return QApplication::exec();
+}

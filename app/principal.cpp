@@ -1,0 +1,216 @@
+#include "app/principal.h"
+
+#include "app/archive_commands.h"
+#include "app/folder_chooser.h"
+#include "app/folder_files.h"
+#include "app/message_boxes.h"
+#include "app/window_images.h"
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFont>
+#include <QTextCursor>
+
+#include <exception>
+
+namespace app {
+
+namespace {
+
+inline constexpr const char* SPackFinished = "Arquivos compactados com sucessooooo!!!";
+
+// Both folder pickers let the operator name a new folder and create it.
+constexpr TSelectDirOpts PICKER_OPTIONS = sdAllowCreate | sdPerformCreate | sdPrompt;
+
+QString ToQString(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+TfrmCompactador::TfrmCompactador(QWidget* parent)
+    : QWidget(parent),
+      FUpdateArchive(platform::UPDATE_ARCHIVE_PATH),
+      FUpdateFolder(platform::UPDATE_EXTRACTION_FOLDER),
+      ImageList1(FolderImage())
+{
+    setObjectName(QStringLiteral("frmCompactador"));
+    setWindowTitle(QStringLiteral("Compactados e  Descompactador"));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+    setBackgroundRole(QPalette::Button);
+    resize(655, 398);
+
+    PlaceControls();
+    SetCaptions();
+    SetTabOrder();
+    ConnectHandlers();
+    edtDestino.setFocus();
+}
+
+void TfrmCompactador::SetUpdatePaths(std::string archive, std::string folder)
+{
+    FUpdateArchive = std::move(archive);
+    FUpdateFolder = std::move(folder);
+}
+
+void TfrmCompactador::PlaceControls()
+{
+    struct TPlacement {
+        QWidget* Control;
+        const char* Name;
+        QRect Geometry; // left, top, width, height as designed
+    };
+    const TPlacement placements[] = {
+        {&Label1, "Label1", QRect(16, 24, 34, 13)},
+        {&Memo1, "Memo1", QRect(16, 48, 601, 210)},
+        {&SpeedButton1, "SpeedButton1", QRect(623, 48, 23, 22)},
+        {&Button1, "Button1", QRect(464, 264, 153, 25)},
+        {&btnDescompacta, "btnDescompacta", QRect(464, 307, 153, 25)},
+        {&Label2, "Label2", QRect(16, 317, 386, 13)},
+        {&edtDestino, "edtDestino", QRect(16, 333, 337, 21)},
+        {&SpeedButton2, "SpeedButton2", QRect(359, 333, 23, 22)},
+        {&btnUpload, "btnUpload", QRect(16, 367, 321, 25)},
+        {&btnCompacta, "btnCompacta", QRect(464, 367, 153, 25)},
+    };
+    for (const TPlacement& placement : placements) {
+        placement.Control->setObjectName(QString::fromLatin1(placement.Name));
+        placement.Control->setGeometry(placement.Geometry);
+    }
+
+    Panel1.setObjectName(QStringLiteral("Panel1"));
+    Panel1.setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1.setAutoFillBackground(true);
+    Panel1.setBackgroundRole(QPalette::Button);
+    Panel1.setGeometry(rect());
+
+    // A long path stays on one line; the list scrolls vertically, and Tab moves on to
+    // the next control instead of typing a tab.
+    Memo1.setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1.setTabChangesFocus(true);
+
+    for (QToolButton* imageButton : {&SpeedButton1, &SpeedButton2}) {
+        imageButton->setIcon(QIcon(ImageList1));
+        imageButton->setIconSize(QSize(16, 16));
+        imageButton->setAutoRaise(false);
+        imageButton->setFocusPolicy(Qt::NoFocus);
+    }
+}
+
+void TfrmCompactador::SetCaptions()
+{
+    Panel1.setText(QStringLiteral("Panel1"));
+    Panel1.setAlignment(Qt::AlignCenter);
+    Label1.setText(QStringLiteral("Origem"));
+    Button1.setText(QStringLiteral("Selecionar Arquivos"));
+    btnDescompacta.setText(QStringLiteral("Descompactar"));
+    Label2.setText(QStringLiteral("Destino(Informe o caminho e o nome do arquivo com a extensão Ex.:Balomix.zip)"));
+    btnUpload.setText(QStringLiteral("Upload"));
+    btnCompacta.setText(QStringLiteral("Compactar"));
+}
+
+void TfrmCompactador::SetTabOrder()
+{
+    QWidget* const order[] = {&edtDestino, &btnCompacta, &btnDescompacta, &Memo1, &Button1, &btnUpload};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void TfrmCompactador::ConnectHandlers()
+{
+    const auto handle = [this](void (TfrmCompactador::*handler)()) {
+        return [this, handler] { RunHandler(handler); };
+    };
+    connect(&Button1, &QPushButton::clicked, this, handle(&TfrmCompactador::Button1Click));
+    connect(&SpeedButton1, &QToolButton::clicked, this, handle(&TfrmCompactador::SpeedButton1Click));
+    connect(&SpeedButton2, &QToolButton::clicked, this, handle(&TfrmCompactador::SpeedButton2Click));
+    connect(&btnCompacta, &QPushButton::clicked, this, handle(&TfrmCompactador::btnCompactaClick));
+    connect(&btnDescompacta, &QPushButton::clicked, this, handle(&TfrmCompactador::btnDescompactaClick));
+}
+
+void TfrmCompactador::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Panel1.setGeometry(rect());
+}
+
+void TfrmCompactador::RunHandler(void (TfrmCompactador::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (const std::exception& error) {
+        ShowException(this, error);
+    }
+}
+
+void TfrmCompactador::Button1Click()
+{
+    QFileDialog OpenDialog1(this);
+    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1.setFileMode(QFileDialog::ExistingFiles);
+    if (OpenDialog1.exec() != QDialog::Accepted)
+        return;
+    // Like the system's file dialog, the dialog leaves the process in the folder it ended
+    // in; relative paths in the list are then taken from there.
+    QDir::setCurrent(OpenDialog1.directory().absolutePath());
+    std::vector<std::string> paths;
+    for (const QString& path : OpenDialog1.selectedFiles())
+        paths.push_back(QDir::toNativeSeparators(path).toStdString());
+    AppendToMemo(paths);
+}
+
+void TfrmCompactador::SpeedButton1Click()
+{
+    TFolderChooser SelectDirectory1(this, PickerStartFolder(), PICKER_OPTIONS);
+    if (!SelectDirectory1.Execute())
+        return;
+    AppendToMemo(RegularFilesIn(platform::ExpandFileName(SelectDirectory1.Directory().toStdString())));
+}
+
+void TfrmCompactador::SpeedButton2Click()
+{
+    TFolderChooser SelectDirectory1(this, PickerStartFolder(), PICKER_OPTIONS);
+    if (SelectDirectory1.Execute())
+        edtDestino.setText(SelectDirectory1.Directory());
+}
+
+void TfrmCompactador::btnCompactaClick()
+{
+    // The command finishes the archive before returning, so the message only ever
+    // follows a complete archive.
+    PackFiles(edtDestino.text().toStdString(), SplitSourceLines(Memo1.toPlainText().toStdString()));
+    ShowMessage(this, QString::fromUtf8(SPackFinished));
+}
+
+void TfrmCompactador::btnDescompactaClick()
+{
+    UnpackArchive(FUpdateArchive, FUpdateFolder);
+}
+
+void TfrmCompactador::AppendToMemo(const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return;
+    QString addition;
+    const QString current = Memo1.toPlainText();
+    if (!current.isEmpty() && !current.endsWith(QLatin1Char('\n')))
+        addition += QLatin1Char('\n');
+    for (const std::string& line : lines)
+        addition += ToQString(line) + QLatin1Char('\n');
+    QTextCursor end(Memo1.document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(addition);
+}
+
+QString TfrmCompactador::PickerStartFolder()
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+}
+
+} // namespace app

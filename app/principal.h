@@ -1,0 +1,71 @@
+// TfrmCompactador: the program's only window. It holds the list of files to pack, the
+// archive's destination, two folder pickers and the buttons that run the archive commands.
+// Controls keep the places they were designed at; only Panel1 follows the window's size.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+class TfrmCompactador : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmCompactador(QWidget* parent = nullptr);
+
+    // The archive "Descompactar" unpacks and the folder it unpacks into; the fixed update
+    // paths unless set here.
+    void SetUpdatePaths(std::string archive, std::string folder);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PlaceControls();
+    void SetCaptions();
+    void SetTabOrder();
+    void ConnectHandlers();
+
+    // Runs a handler; a failure that leaves it is shown in the error box and the window
+    // stays as it was.
+    void RunHandler(void (TfrmCompactador::*handler)());
+
+    void Button1Click();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void btnCompactaClick();
+    void btnDescompactaClick();
+
+    // Adds each path as a new line at the end of Memo1.
+    void AppendToMemo(const std::vector<std::string>& lines);
+    // The folder the pickers start in: the program's own folder, with a trailing separator.
+    static QString PickerStartFolder();
+
+    std::string FUpdateArchive;
+    std::string FUpdateFolder;
+
+    const QPixmap ImageList1; // the one 16 x 16 image both image buttons show
+
+    QLabel Panel1{this};
+    QLabel Label1{&Panel1};
+    QPlainTextEdit Memo1{&Panel1};
+    QToolButton SpeedButton1{&Panel1};
+    QPushButton Button1{&Panel1};
+    QPushButton btnDescompacta{&Panel1};
+    QLabel Label2{&Panel1};
+    QLineEdit edtDestino{&Panel1};
+    QToolButton SpeedButton2{&Panel1};
+    QPushButton btnUpload{&Panel1};
+    QPushButton btnCompacta{&Panel1};
+};
+
+} // namespace app
