@@ -1,0 +1,191 @@
+// The pack command and the source list it takes: what the archive holds after success and
+// after each kind of failure.
+#include "app/archive_commands.h"
+#include "platform/memory_stream.h"
+#include "support/test_support.h"
+#include "support/tmpfs_mount.h"
+#include "zip/zip_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+
+using platform::TBytes;
+using testing_support::BytesOf;
+using testing_support::ReadFileBytes;
+using testing_support::TTempDir;
+using testing_support::WriteFileText;
+
+namespace {
+
+const TBytes EMPTY_ARCHIVE = {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+std::vector<zip::TZipHeader> HeadersIn(const std::string& archivePath, std::vector<std::string>* names = nullptr)
+{
+    zip::TZipFile zip;
+    zip.Open(archivePath, zip::zmRead);
+    if (names != nullptr)
+        *names = zip.FileNames();
+    return zip.FileInfos();
+}
+
+std::vector<std::string> NamesIn(const std::string& archivePath)
+{
+    std::vector<std::string> names;
+    HeadersIn(archivePath, &names);
+    return names;
+}
+
+} // namespace
+
+struct TSplitCase {
+    const char* Text;
+    std::vector<std::string> Lines;
+};
+
+class SourceLines : public ::testing::TestWithParam<TSplitCase> {};
+
+TEST_P(SourceLines, SplitAtEveryLineBreakDroppingOnlyTheFinalEmptyPiece)
+{
+    EXPECT_EQ(app::SplitSourceLines(GetParam().Text), GetParam().Lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SourceLines,
+    ::testing::Values(TSplitCase{"", {}}, TSplitCase{"a", {"a"}}, TSplitCase{"a\n", {"a"}},
+                      TSplitCase{"a\r\nb", {"a", "b"}}, TSplitCase{"a\r\nb\r\n", {"a", "b"}},
+                      TSplitCase{"a\rb\r", {"a", "b"}}, TSplitCase{"a\n\nb", {"a", "", "b"}},
+                      TSplitCase{"a\n\n", {"a", ""}}, TSplitCase{"\n", {""}}, TSplitCase{"\r\n\r\n", {"", ""}},
+                      TSplitCase{"a\n\rb", {"a", "", "b"}}, TSplitCase{" spaced name .txt ", {" spaced name .txt "}}));
+
+class PackCommand : public ::testing::Test {
+protected:
+    std::string File(const std::string& name, const std::string& text)
+    {
+        const std::string path = Dir / name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteFileText(path, text);
+        return path;
+    }
+
+    TTempDir Dir;
+};
+
+TEST_F(PackCommand, EmptyListMakesTheBareEndRecord)
+{
+    app::PackFiles(Dir / "empty.zip", {});
+    EXPECT_EQ(ReadFileBytes(Dir / "empty.zip"), EMPTY_ARCHIVE);
+}
+
+TEST_F(PackCommand, EachSourceBecomesAnEntryNamedByItsFileNamePart)
+{
+    const std::string archive = Dir / "out.zip";
+    WriteFileText(archive, std::string(100000, 'z')); // an older, longer file is replaced
+    const std::vector<std::string> sources = {File("a/x.txt", "first"), File("b/x.txt", "second"),
+                                              File("c/Relatório.txt", "terceiro")};
+    std::vector<std::string> progressFiles;
+    app::PackFiles(archive, sources, zip::zcDeflate,
+                   [&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader&, std::int64_t) {
+                       if (progressFiles.empty() || progressFiles.back() != fileName)
+                           progressFiles.push_back(fileName);
+                   });
+    std::vector<std::string> names;
+    const auto headers = HeadersIn(archive, &names);
+    EXPECT_EQ(names, (std::vector<std::string>{"x.txt", "x.txt", "Relatório.txt"}));
+    for (const auto& header : headers)
+        EXPECT_EQ(header.CompressionMethod, zip::zcDeflate);
+    EXPECT_EQ(progressFiles, sources);
+}
+
+TEST_F(PackCommand, StoredMethodIsUsedForEveryEntry)
+{
+    const std::string archive = Dir / "stored.zip";
+    app::PackFiles(archive, {File("a.txt", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"), File("b.txt", "")}, zip::zcStored);
+    for (const auto& header : HeadersIn(archive)) {
+        EXPECT_EQ(header.CompressionMethod, zip::zcStored);
+        EXPECT_EQ(header.CompressedSize, header.UncompressedSize);
+    }
+}
+
+struct TPackFailureCase {
+    const char* Situation;
+    const char* ListText; // "$" stands for the temporary folder
+    std::vector<std::string> KeptEntries;
+    const char* Message;  // "$" stands for the temporary folder
+};
+
+class PackFailure : public PackCommand, public ::testing::WithParamInterface<TPackFailureCase> {};
+
+TEST_P(PackFailure, ArchiveIsFinishedWithTheEntriesBeforeTheFailure)
+{
+    const TPackFailureCase& c = GetParam();
+    File("one.txt", "1");
+    File("two.txt", "2");
+    const auto fill = [&](std::string text) {
+        for (std::size_t at; (at = text.find('$')) != std::string::npos;)
+            text.replace(at, 1, Dir.Path().string());
+        return text;
+    };
+    const std::string archive = Dir / "out.zip";
+    EXPECT_EQ(ErrorOf([&] { app::PackFiles(archive, app::SplitSourceLines(fill(c.ListText))); }), fill(c.Message));
+    EXPECT_EQ(NamesIn(archive), c.KeptEntries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, PackFailure,
+    ::testing::Values(
+        TPackFailureCase{"empty_middle_line", "$/one.txt\n\n$/two.txt\n", {"one.txt"}, "File name must not be empty"},
+        TPackFailureCase{"missing_file", "$/one.txt\n$/three.txt\n$/two.txt", {"one.txt"},
+                         "Cannot open file \"$/three.txt\". No such file or directory"},
+        TPackFailureCase{"folder_in_the_list", "$/one.txt\r\n$/two.txt\r\n$\r\n", {"one.txt", "two.txt"},
+                         "Cannot open file \"$\". Is a directory"},
+        TPackFailureCase{"first_line_empty", "\n$/one.txt", {}, "File name must not be empty"}),
+    [](const auto& info) { return std::string(info.param.Situation); });
+
+TEST_F(PackCommand, DestinationThatCannotBeCreatedWritesNothing)
+{
+    const std::string source = File("one.txt", "1");
+    const std::string readOnly = File("locked.zip", "keep me");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const struct {
+        std::string Destination;
+        std::string Reason;
+    } cases[] = {
+        {Dir.Path().string(), "Is a directory"},
+        {Dir / "missing/out.zip", "No such file or directory"},
+        {readOnly, "Permission denied"},
+        {"", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorOf([&] { app::PackFiles(c.Destination, {source}); }),
+                  "Cannot create file \"" + c.Destination + "\". " + c.Reason);
+    }
+    EXPECT_EQ(testing_support::ReadFileText(readOnly), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(Dir / "missing"));
+}
+
+TEST_F(PackCommand, FailureWhileFinishingIsRaised)
+{
+    const std::string volume = Dir / "volume";
+    std::filesystem::create_directory(volume);
+    testing_support::TTmpfsMount mount(volume, "64k");
+    if (!mount.Mounted())
+        GTEST_SKIP() << "needs root and a host that lets it mount a tmpfs";
+    // One stored entry fills the 64 KiB volume to the last byte: the entries fit, the
+    // central directory does not.
+    const std::string source = File("f", std::string(65536 - 30 - 1, 'f'));
+    EXPECT_EQ(ErrorOf([&] { app::PackFiles(volume + "/full.zip", {source}, zip::zcStored); }),
+              "Error writing zip file");
+}
