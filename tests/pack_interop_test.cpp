@@ -1,0 +1,241 @@
+// compactador-cli pack against the peer ZIP tools: what it writes must pass their tests and
+// extract to the very bytes that went in; its exit codes and messages follow the CLI contract.
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+using platform::TBytes;
+using testing_support::CliPath;
+using testing_support::HasProgram;
+using testing_support::ReadFileBytes;
+using testing_support::RunCommand;
+using testing_support::ShellQuote;
+using testing_support::TCommandResult;
+using testing_support::TTempDir;
+using testing_support::WriteFileBytes;
+using testing_support::WriteFileText;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const TBytes EMPTY_ARCHIVE = {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// Peer tools print and read names in the locale's encoding; UTF-8 names need a UTF-8 locale.
+const std::string PEER_ENVIRONMENT = "LC_ALL=C.UTF-8 ";
+const std::string UTF8_NAME = "Relatório ção.txt";
+
+TBytes RandomBytes(std::size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    TBytes bytes(count);
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+TBytes CompressibleBytes(std::size_t count)
+{
+    std::mt19937 random(42);
+    const char* words[] = {"cliente ", "nota ", "fiscal ", "valor ", "Vordanquelix ", "1.234,56 ", "\n"};
+    TBytes bytes;
+    bytes.reserve(count);
+    while (bytes.size() < count) {
+        const std::string word = words[random() % std::size(words)];
+        bytes.insert(bytes.end(), word.begin(), word.end());
+    }
+    bytes.resize(count);
+    return bytes;
+}
+
+TCommandResult Cli(const std::string& arguments)
+{
+    return RunCommand(ShellQuote(CliPath()) + " " + arguments);
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// The files that go into the archive, by name, with their contents.
+class PackInterop : public ::testing::TestWithParam<const char*> {
+protected:
+    static void SetUpTestSuite()
+    {
+        FCorpus = new std::map<std::string, TBytes>{
+            {"empty.txt", {}},
+            {"small.txt", testing_support::BytesOf("Arquivos compactados\n")},
+            {"random.bin", RandomBytes(300000, 1)},
+            {"large.txt", CompressibleBytes(3 * 1024 * 1024)},
+            {UTF8_NAME, testing_support::BytesOf("acentuação\n")},
+        };
+    }
+    static void TearDownTestSuite()
+    {
+        delete FCorpus;
+        FCorpus = nullptr;
+    }
+
+    void SetUp() override
+    {
+        fs::create_directory(Dir.Path() / "in");
+        for (const auto& [name, content] : *FCorpus) {
+            WriteFileBytes(Dir / ("in/" + name), content);
+            Sources += " " + ShellQuote(Dir / ("in/" + name));
+        }
+    }
+
+    // Every file of the corpus must be in folder with the same bytes.
+    void ExpectCorpusIn(const std::string& folder, bool withUtf8Name, const std::string& tool)
+    {
+        for (const auto& [name, content] : *FCorpus) {
+            if (name == UTF8_NAME && !withUtf8Name)
+                continue;
+            const std::string path = folder + "/" + name;
+            ASSERT_TRUE(fs::exists(path)) << tool << ": " << name;
+            EXPECT_EQ(ReadFileBytes(path), content) << tool << ": " << name;
+        }
+    }
+
+    static std::map<std::string, TBytes>* FCorpus;
+    TTempDir Dir;
+    std::string Sources;
+};
+
+std::map<std::string, TBytes>* PackInterop::FCorpus = nullptr;
+
+} // namespace
+
+TEST_P(PackInterop, PeerToolsAcceptTheArchiveAndExtractTheSameBytes)
+{
+    for (const char* tool : {"unzip", "7z", "bsdtar", "python3"})
+        ASSERT_TRUE(HasProgram(tool)) << tool << " is needed (tools/install-deps.sh installs it)";
+    const std::string archive = Dir / "out.zip";
+    const TCommandResult pack = Cli(std::string("pack ") + GetParam() + " " + ShellQuote(archive) + Sources);
+    ASSERT_EQ(pack.ExitCode, 0) << pack.Errors;
+    EXPECT_EQ(pack.Errors, ""); // no progress when stderr is not a terminal
+
+    const std::string quoted = ShellQuote(archive);
+    const struct {
+        const char* Tool;
+        std::string Command;
+        std::string ExpectedInOutput;
+    } checks[] = {
+        {"unzip -t", "unzip -t " + quoted, "No errors detected in compressed data"},
+        {"7z t", "7z t " + quoted, "Everything is Ok"},
+        {"python3 zipfile -t", "python3 -m zipfile -t " + quoted, "Done testing"},
+        {"bsdtar -tf", "bsdtar -tf " + quoted, UTF8_NAME},
+    };
+    for (const auto& check : checks) {
+        const TCommandResult result = RunCommand(PEER_ENVIRONMENT + check.Command);
+        EXPECT_EQ(result.ExitCode, 0) << check.Tool << "\n" << result.Output << result.Errors;
+        EXPECT_NE(result.Output.find(check.ExpectedInOutput), std::string::npos) << check.Tool << "\n" << result.Output;
+        EXPECT_EQ(result.Output.find("corrupt"), std::string::npos) << check.Tool << "\n" << result.Output;
+    }
+    const TCommandResult listed = RunCommand(PEER_ENVIRONMENT + "bsdtar -tf " + quoted);
+    EXPECT_EQ(Lines(listed.Output),
+              (std::vector<std::string>{UTF8_NAME, "empty.txt", "large.txt", "random.bin", "small.txt"}));
+
+    // Debian's unzip reads UTF-8 names of MS-DOS entries as code page 437, so its copy of
+    // the accented name is checked through the other tools.
+    const std::string byUnzip = Dir / "unzip";
+    ASSERT_EQ(RunCommand(PEER_ENVIRONMENT + "unzip -q -d " + ShellQuote(byUnzip) + " " + quoted).ExitCode, 0);
+    ExpectCorpusIn(byUnzip, false, "unzip");
+    const std::string by7z = Dir / "7z";
+    ASSERT_EQ(RunCommand(PEER_ENVIRONMENT + "7z x -o" + ShellQuote(by7z) + " " + quoted).ExitCode, 0);
+    ExpectCorpusIn(by7z, true, "7z");
+    const std::string byPython = Dir / "python";
+    ASSERT_EQ(RunCommand(PEER_ENVIRONMENT + "python3 -m zipfile -e " + quoted + " " + ShellQuote(byPython)).ExitCode, 0);
+    ExpectCorpusIn(byPython, true, "python3 zipfile");
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, PackInterop, ::testing::Values("", "-0"),
+                         [](const auto& info) { return std::string(*info.param ? "stored" : "deflate"); });
+
+TEST(PackCli, EmptyListMakesTheBareEndRecord)
+{
+    TTempDir dir;
+    WriteFileText(dir / "list.txt", "");
+    const TCommandResult result = Cli("pack " + ShellQuote(dir / "out.zip") + " --from " + ShellQuote(dir / "list.txt"));
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_EQ(ReadFileBytes(dir / "out.zip"), EMPTY_ARCHIVE);
+}
+
+TEST(PackCli, ListIsReadAsTheWindowReadsIt)
+{
+    TTempDir dir;
+    WriteFileText(dir / "a.txt", "a");
+    WriteFileText(dir / "b.txt", "b");
+    WriteFileText(dir / "list.txt", dir / "a.txt" + "\r\n" + dir / "b.txt" + "\r\n");
+    const std::string archive = dir / "out.zip";
+    ASSERT_EQ(Cli("pack -0 " + ShellQuote(archive) + " --from " + ShellQuote(dir / "list.txt")).ExitCode, 0);
+    const TCommandResult listed = RunCommand("unzip -Z1 " + ShellQuote(archive));
+    EXPECT_EQ(Lines(listed.Output), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST(PackCli, EmptyMiddleLineFailsAndLeavesTheEarlierFile)
+{
+    TTempDir dir;
+    WriteFileText(dir / "a.txt", "a");
+    WriteFileText(dir / "b.txt", "b");
+    WriteFileText(dir / "list.txt", dir / "a.txt" + "\n\n" + dir / "b.txt" + "\n");
+    const std::string archive = dir / "out.zip";
+    const TCommandResult result = Cli("pack " + ShellQuote(archive) + " --from " + ShellQuote(dir / "list.txt"));
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Errors, "compactador-cli: File name must not be empty\n");
+    EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(archive)).ExitCode, 0);
+    EXPECT_EQ(Lines(RunCommand("unzip -Z1 " + ShellQuote(archive)).Output), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST(PackCli, MissingFilesAreEngineErrors)
+{
+    TTempDir dir;
+    const struct {
+        std::string Arguments;
+        std::string Message;
+    } cases[] = {
+        {"pack " + ShellQuote(dir / "a.zip") + " " + ShellQuote(dir / "none.txt"),
+         "compactador-cli: Cannot open file \"" + dir / "none.txt" + "\". No such file or directory\n"},
+        {"pack " + ShellQuote(dir / "b.zip") + " --from " + ShellQuote(dir / "none.lst"),
+         "compactador-cli: Cannot open file \"" + dir / "none.lst" + "\". No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        const TCommandResult result = Cli(c.Arguments);
+        EXPECT_EQ(result.ExitCode, 1) << c.Arguments;
+        EXPECT_EQ(result.Errors, c.Message);
+    }
+    // A list that cannot be read replaces nothing.
+    EXPECT_FALSE(fs::exists(dir / "b.zip"));
+}
+
+TEST(PackCli, WrongUsageExitsWith2AndWritesNothing)
+{
+    TTempDir dir;
+    WriteFileText(dir / "f.txt", "f");
+    const std::string archive = ShellQuote(dir / "out.zip");
+    const std::string file = ShellQuote(dir / "f.txt");
+    const std::string usages[] = {
+        "pack",
+        "pack -0",
+        "pack " + archive,
+        "pack -0 " + archive,
+        "pack " + archive + " --from",
+        "pack " + archive + " --from " + file + " " + file,
+        "pack -9 " + archive + " " + file,
+        "pack " + archive + " " + file + " --from " + file,
+    };
+    for (const auto& usage : usages) {
+        const TCommandResult result = Cli(usage);
+        EXPECT_EQ(result.ExitCode, 2) << usage;
+        EXPECT_NE(result.Errors.find("Usage:"), std::string::npos) << usage;
+        EXPECT_FALSE(fs::exists(dir / "out.zip")) << usage;
+    }
+}
