@@ -1,0 +1,416 @@
+// Hostile and damaged archives: names that try to leave the destination, characters a
+// path may not hold, symbolic links on the way out, data that does not match its
+// directory entry, and targets that cannot be replaced. Each fails with a clear error,
+// writes nothing outside the destination, and never leaves a half-written file or a
+// temporary file behind.
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "platform/system_error_text.h"
+#include "platform/text_format.h"
+#include "support/file_tree.h"
+#include "support/raw_archive.h"
+#include "support/test_support.h"
+#include "zip/zip_exception.h"
+#include "zip/zip_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+template <typename F>
+std::string ErrorOf(F&& action)
+{
+    try {
+        action();
+    } catch (const platform::EError& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+std::string OutsideFolderMessage(const std::string& name)
+{
+    return platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntryOutsideFolder), name);
+}
+
+std::vector<std::string> PartFilesBelow(const fs::path& root)
+{
+    std::vector<std::string> parts;
+    for (const auto& item : fs::recursive_directory_iterator(root))
+        if (item.path().filename().string().ends_with(".part"))
+            parts.push_back(item.path().string());
+    return parts;
+}
+
+class HostileArchive : public ::testing::Test {
+protected:
+    std::string WriteArchive(const std::vector<TRawEntry>& entries)
+    {
+        const std::string path = FTemp / "archive.zip";
+        WriteFileBytes(path, BuildArchive(entries));
+        return path;
+    }
+    void ExtractAll(const std::vector<TRawEntry>& entries, const std::string& destination)
+    {
+        zip::TZipFile archive;
+        archive.Open(WriteArchive(entries), zip::zmRead);
+        archive.ExtractAll(destination);
+    }
+
+    TTempDir FTemp;
+};
+
+// ---- names that would leave the destination ------------------------------------------
+
+class OutsideName : public HostileArchive, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(OutsideName, IsRefusedAndNothingIsCreatedAnywhere)
+{
+    const std::string destination = FTemp / "inner/dest";
+    const std::string name = GetParam();
+    WriteArchive({StoredEntry(name, "evil")});
+    const auto before = ReadTree(FTemp.Path());
+
+    EXPECT_EQ(ErrorOf([&] {
+                  zip::TZipFile archive;
+                  archive.Open(FTemp / "archive.zip", zip::zmRead);
+                  archive.ExtractAll(destination);
+              }),
+              OutsideFolderMessage(name));
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path())), TreeNames(before));
+    EXPECT_FALSE(fs::exists("/etc/evil"));
+    EXPECT_FALSE(fs::exists("/Windows"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OutsideName,
+                         ::testing::Values("../evil.txt", "..\\evil.txt", "/etc/evil", "\\Windows\\evil.txt",
+                                           "a.txt:hidden", "C:evil", "C:\\evil.txt", "sub/../../evil",
+                                           "sub\\..\\..\\evil", "./../evil.txt", "sub/../../evil/", "../",
+                                           "//server/share/evil.txt", ".", "sub/..", ""));
+
+TEST_F(HostileArchive, AbsoluteNameIntoAnotherTemporaryFolderIsRefused)
+{
+    const TTempDir elsewhere;
+    const std::string name = elsewhere / "evil.txt";
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry(name, "evil")}, FTemp / "dest"); }), OutsideFolderMessage(name));
+    EXPECT_TRUE(fs::is_empty(elsewhere.Path()));
+}
+
+TEST_F(HostileArchive, ExtractAllStopsAtTheRefusedEntryAndKeepsTheEarlierOnes)
+{
+    const std::string destination = FTemp / "dest";
+    EXPECT_EQ(ErrorOf([&] {
+                  ExtractAll({StoredEntry("first.txt", "1"), StoredEntry("a/../../evil.txt", "evil"),
+                              StoredEntry("after.txt", "2")},
+                             destination);
+              }),
+              OutsideFolderMessage("a/../../evil.txt"));
+    EXPECT_EQ(TreeNames(ReadTree(destination)), std::vector<std::string>{"first.txt"});
+    EXPECT_FALSE(fs::exists(FTemp / "evil.txt"));
+}
+
+TEST_F(HostileArchive, DotSegmentsThatStayInsideAreResolved)
+{
+    const std::string destination = FTemp / "dest";
+    ExtractAll({StoredEntry("a/./b/../c.txt", "c"), StoredEntry("a\\..\\d.txt", "d")}, destination);
+    EXPECT_EQ(ReadFileText(destination + "/a/c.txt"), "c");
+    EXPECT_EQ(ReadFileText(destination + "/d.txt"), "d");
+    EXPECT_FALSE(fs::exists(destination + "/a/b"));
+}
+
+// ---- characters a path may not hold ----------------------------------------------------
+
+class InvalidCharacterName : public HostileArchive, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(InvalidCharacterName, FailsAndCreatesNothing)
+{
+    const std::string destination = FTemp / "dest";
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry(GetParam(), "x")}, destination); }),
+              platform::SInvalidCharsInPath);
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, InvalidCharacterName,
+                         ::testing::Values("a<b.txt", "a>b.txt", "a|b.txt", "quote\".txt", "tab\there.txt",
+                                           "new\nline.txt", std::string("nul\0.txt", 8), "dir\x1F/x.txt"));
+
+TEST_F(HostileArchive, DestinationWithInvalidCharactersFails)
+{
+    const std::string destination = FTemp / "bad|dest";
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry("a.txt", "x")}, destination); }), platform::SInvalidCharsInPath);
+    EXPECT_FALSE(fs::exists(destination));
+}
+
+// ---- symbolic links inside the destination ----------------------------------------------
+
+enum class TLinkTo { OutsideFolder, InsideFolder, Nowhere };
+
+struct TSymlinkCase {
+    const char* Name;
+    const char* EntryName;
+    TLinkTo Target;
+    bool Refused;
+};
+
+class SymlinkInDestination : public HostileArchive, public ::testing::WithParamInterface<TSymlinkCase> {};
+
+TEST_P(SymlinkInDestination, IsNotFollowedOutOfTheDestination)
+{
+    const TSymlinkCase& c = GetParam();
+    const fs::path destination = FTemp.Path() / "dest";
+    const fs::path outside = FTemp.Path() / "outside";
+    fs::create_directories(destination / "real");
+    fs::create_directories(outside);
+    const fs::path linkTarget = c.Target == TLinkTo::OutsideFolder  ? outside
+                                : c.Target == TLinkTo::InsideFolder ? destination / "real"
+                                                                    : FTemp.Path() / "missing";
+    fs::create_directory_symlink(linkTarget, destination / "link");
+
+    const std::string error = ErrorOf([&] { ExtractAll({StoredEntry(c.EntryName, "data")}, destination); });
+    if (c.Refused) {
+        EXPECT_EQ(error, OutsideFolderMessage(c.EntryName));
+    } else {
+        EXPECT_EQ(error, "<no error>");
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::exists(FTemp.Path() / "missing"));
+}
+
+const TSymlinkCase SYMLINK_CASES[] = {
+    {"FileBelowLinkToOutside", "link/evil.txt", TLinkTo::OutsideFolder, true},
+    {"DeeperBelowLinkToOutside", "link/sub/evil.txt", TLinkTo::OutsideFolder, true},
+    {"FolderEntryThroughLinkToOutside", "link/", TLinkTo::OutsideFolder, true},
+    {"FileBelowDanglingLink", "link/evil.txt", TLinkTo::Nowhere, true},
+    {"FileBelowLinkInside", "link/ok.txt", TLinkTo::InsideFolder, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, SymlinkInDestination, ::testing::ValuesIn(SYMLINK_CASES),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(HostileArchive, TargetThatIsALinkIsReplacedNotWrittenThrough)
+{
+    const fs::path destination = FTemp.Path() / "dest";
+    const fs::path secret = FTemp.Path() / "secret.txt";
+    fs::create_directories(destination);
+    WriteFileText(secret.string(), "secret");
+    fs::create_symlink(secret, destination / "target.txt");
+
+    ExtractAll({StoredEntry("target.txt", "extracted")}, destination.string());
+    EXPECT_FALSE(fs::is_symlink(destination / "target.txt"));
+    EXPECT_EQ(ReadFileText((destination / "target.txt").string()), "extracted");
+    EXPECT_EQ(ReadFileText(secret.string()), "secret");
+}
+
+// ---- data that does not match its directory entry ----------------------------------------
+
+struct TDamageCase {
+    const char* Name;
+    std::function<TRawEntry()> Entry;
+    std::string Message;
+};
+
+std::string Repeated(std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += static_cast<char>('a' + i % 26);
+    return text;
+}
+
+// Built on first use: the engine's message table is not ready during static initialisation.
+const std::vector<TDamageCase>& DamageCases()
+{
+    const std::string CRC_MESSAGE =
+        platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntryCrcMismatch), "victim.txt");
+    const std::string SIZE_MESSAGE =
+        platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntrySizeMismatch), "victim.txt");
+    static const std::vector<TDamageCase> cases = {
+    {"CorruptDeflate",
+     [] {
+         TRawEntry e = DeflatedEntry("victim.txt", "0123456789");
+         e.Data = {0x07, 0x00, 0x00}; // a final block of the reserved type 3
+         e.CompressedSize = 3;
+         return e;
+     },
+     "data error"},
+    {"StoredCrcMismatch",
+     [] {
+         TRawEntry e = StoredEntry("victim.txt", "new contents");
+         e.Crc ^= 1;
+         return e;
+     },
+     CRC_MESSAGE},
+    {"DeflateCrcMismatch",
+     [] {
+         TRawEntry e = DeflatedEntry("victim.txt", Repeated(200000));
+         e.Crc ^= 0x80000000;
+         return e;
+     },
+     CRC_MESSAGE},
+    {"DeflateShorterThanAnnounced",
+     [] {
+         TRawEntry e = DeflatedEntry("victim.txt", "short");
+         e.UncompressedSize = 100;
+         return e;
+     },
+     platform::SReadError},
+    {"StoredDataRunsPastTheEndOfTheArchive",
+     [] {
+         TRawEntry e = StoredEntry("victim.txt", "0123456789");
+         e.CompressedSize = e.UncompressedSize = 100000;
+         return e;
+     },
+     platform::SReadError},
+    {"DeflateLongerThanAnnounced",
+     [] {
+         TRawEntry e = DeflatedEntry("victim.txt", Repeated(100000));
+         e.UncompressedSize = 99999;
+         return e;
+     },
+     SIZE_MESSAGE},
+    {"StoredSizesDisagree",
+     [] {
+         TRawEntry e = StoredEntry("victim.txt", "0123456789");
+         e.UncompressedSize = 5;
+         return e;
+     },
+     SIZE_MESSAGE},
+    {"BadLocalSignature",
+     [] {
+         TRawEntry e = StoredEntry("victim.txt", "new contents");
+         e.LocalSignature = 0x04034B51;
+         return e;
+     },
+     "Invalid Zip Local Header signature"},
+    {"MethodWithoutCodec",
+     [] {
+         TRawEntry e = StoredEntry("victim.txt", "new contents");
+         e.Method = 14; // LZMA
+         return e;
+     },
+     "Item not found"},
+    };
+    return cases;
+}
+
+class DamagedEntry : public HostileArchive, public ::testing::WithParamInterface<TDamageCase> {};
+
+TEST_P(DamagedEntry, FailsAndLeavesTheExistingTargetAndNoTemporaryFile)
+{
+    const std::string destination = FTemp / "dest";
+    fs::create_directories(destination);
+    WriteFileText(destination + "/victim.txt", "original");
+
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({GetParam().Entry()}, destination); }), GetParam().Message);
+    EXPECT_EQ(ReadFileText(destination + "/victim.txt"), "original");
+    EXPECT_EQ(PartFilesBelow(destination), std::vector<std::string>{});
+    EXPECT_EQ(TreeNames(ReadTree(destination)), std::vector<std::string>{"victim.txt"});
+}
+
+TEST_P(DamagedEntry, FailsWithoutLeavingANewFile)
+{
+    const std::string destination = FTemp / "dest";
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({GetParam().Entry()}, destination); }), GetParam().Message);
+    EXPECT_EQ(TreeNames(ReadTree(destination)), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedEntry, ::testing::ValuesIn(DamageCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(HostileArchive, CorruptDeflateInsideAToolMadeArchiveIsADataError)
+{
+    // The Deflate entry of the Info-ZIP fixture with its first data byte turned into a
+    // block of the reserved type.
+    platform::TBytes bytes = ReadFileBytes(FixturePath("infozip.zip"));
+    zip::TZipHeader entry;
+    {
+        zip::TZipFile archive;
+        archive.Open(FixturePath("infozip.zip"), zip::zmRead);
+        entry = archive.FileInfo(archive.IndexOf("docs/readme.txt"));
+    }
+    const std::size_t local = entry.LocalHeaderOffset;
+    const std::size_t nameLength = bytes[local + 26] | (bytes[local + 27] << 8);
+    const std::size_t extraLength = bytes[local + 28] | (bytes[local + 29] << 8);
+    bytes[local + 30 + nameLength + extraLength] = 0x07;
+    const std::string damaged = FTemp / "damaged.zip";
+    WriteFileBytes(damaged, bytes);
+
+    zip::TZipFile archive;
+    archive.Open(damaged, zip::zmRead);
+    EXPECT_EQ(ErrorOf([&] { archive.ExtractAll(FTemp / "dest"); }), "data error");
+    EXPECT_FALSE(fs::exists(FTemp / "dest/docs/readme.txt"));
+    EXPECT_EQ(PartFilesBelow(FTemp / "dest"), std::vector<std::string>{});
+}
+
+// ---- targets that cannot be replaced -------------------------------------------------
+
+TEST_F(HostileArchive, ReadOnlyTargetIsRefusedEvenForRootAndStaysUntouched)
+{
+    // Tests run as root, who may write anything: the refusal must not depend on that.
+    const std::string destination = FTemp / "dest";
+    const std::string target = destination + "/victim.txt";
+    fs::create_directories(destination);
+    WriteFileText(target, "original");
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry("victim.txt", "new")}, destination); }),
+              platform::FormatText(platform::SFCreateErrorEx, platform::ExpandFileName(target), "Permission denied"));
+    EXPECT_EQ(ReadFileText(target), "original");
+    EXPECT_EQ(PartFilesBelow(destination), std::vector<std::string>{});
+}
+
+TEST_F(HostileArchive, FolderWhereTheFileShouldGoIsRefused)
+{
+    const std::string destination = FTemp / "dest";
+    fs::create_directories(destination + "/victim.txt/inside");
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry("victim.txt", "new")}, destination); }),
+              platform::FormatText(platform::SFCreateErrorEx, destination + "/victim.txt",
+                                   platform::SystemErrorText(EISDIR)));
+    EXPECT_TRUE(fs::exists(destination + "/victim.txt/inside"));
+}
+
+// A small tmpfs mounted for one test; needs root and a system that allows mounting.
+class TSmallMount {
+public:
+    explicit TSmallMount(const std::string& path) : FPath(path)
+    {
+        fs::create_directories(path);
+        FMounted = ::geteuid() == 0 &&
+                   RunCommand("mount -t tmpfs -o size=64k tmpfs " + ShellQuote(path) + " 2>/dev/null").ExitCode == 0;
+    }
+    ~TSmallMount()
+    {
+        if (FMounted)
+            RunCommand("umount " + ShellQuote(FPath));
+    }
+    bool Mounted() const { return FMounted; }
+
+private:
+    std::string FPath;
+    bool FMounted = false;
+};
+
+TEST_F(HostileArchive, FullDiskFailsWithoutPartialOrTemporaryFile)
+{
+    const std::string destination = FTemp / "small";
+    const TSmallMount mount(destination);
+    if (!mount.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root and mount rights";
+    WriteFileText(destination + "/big.bin", "original");
+
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({DeflatedEntry("big.bin", platform::TBytes(1 << 20, 0))}, destination); }),
+              platform::SWriteError);
+    EXPECT_EQ(ReadFileText(destination + "/big.bin"), "original");
+    EXPECT_EQ(TreeNames(ReadTree(destination)), std::vector<std::string>{"big.bin"});
+}
+
+} // namespace
