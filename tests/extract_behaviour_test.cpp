@@ -1,0 +1,407 @@
+// What extraction makes of well-formed entries: folders, names and their encodings, times,
+// MS-DOS attributes, replacing existing files, progress, and reading entries as streams.
+#include "platform/date_time.h"
+#include "platform/errors.h"
+#include "platform/memory_stream.h"
+#include "platform/paths.h"
+#include "platform/system_error_text.h"
+#include "platform/text_format.h"
+#include "support/file_tree.h"
+#include "support/raw_archive.h"
+#include "support/test_support.h"
+#include "zip/zip_exception.h"
+#include "zip/zip_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+template <typename F>
+std::string ErrorOf(F&& action)
+{
+    try {
+        action();
+    } catch (const platform::EError& error) {
+        return error.what();
+    }
+    return "<no error>";
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+std::int64_t ModifiedSecondsOf(const std::string& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mtim.tv_sec;
+}
+
+std::string ReadAll(platform::TStream& stream, std::int64_t count)
+{
+    std::string text(static_cast<std::size_t>(count), '\0');
+    stream.ReadBuffer(text.data(), count);
+    return text;
+}
+
+// Shows the current file and header, which are otherwise only seen by the progress event.
+class TObservedZipFile : public zip::TZipFile {
+public:
+    using zip::TZipFile::FCurrentFile;
+    using zip::TZipFile::FCurrentHeader;
+};
+
+class Extraction : public ::testing::Test {
+protected:
+    std::string WriteArchive(const std::vector<TRawEntry>& entries)
+    {
+        const std::string path = FTemp / "archive.zip";
+        WriteFileBytes(path, BuildArchive(entries));
+        return path;
+    }
+    void ExtractAll(const std::vector<TRawEntry>& entries)
+    {
+        zip::TZipFile archive;
+        archive.Open(WriteArchive(entries), zip::zmRead);
+        archive.ExtractAll(Destination());
+    }
+    std::string Destination() const { return FTemp / "dest"; }
+    std::string Target(const std::string& name) const { return Destination() + "/" + name; }
+
+    TTempDir FTemp;
+};
+
+// ---- folders and destinations ----------------------------------------------------------
+
+TEST_F(Extraction, FolderEntryCreatesTheFolderAndTheFileGoesInIt)
+{
+    ExtractAll({StoredEntry("docs/", ""), StoredEntry("docs/a.txt", "a"), StoredEntry("empty/", "")});
+    EXPECT_EQ(TreeNames(ReadTree(Destination())), (std::vector<std::string>{"docs/", "docs/a.txt", "empty/"}));
+    EXPECT_EQ(ReadFileText(Target("docs/a.txt")), "a");
+}
+
+TEST_F(Extraction, MissingDestinationIsCreatedWithOrWithoutTrailingSeparator)
+{
+    const std::string archive = WriteArchive({StoredEntry("a.txt", "a"), StoredEntry("sub\\b.txt", "b")});
+    for (const std::string& destination : {FTemp / "new/deeper", FTemp / "other/deeper/"}) {
+        zip::TZipFile zip;
+        zip.Open(archive, zip::zmRead);
+        zip.ExtractAll(destination);
+        EXPECT_EQ(TreeNames(ReadTree(destination)), (std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"}))
+            << destination;
+    }
+}
+
+TEST_F(Extraction, WithoutSubfoldersOnlyTheFileNamePartIsUsed)
+{
+    fs::create_directories(Destination());
+    zip::TZipFile archive;
+    archive.Open(WriteArchive({StoredEntry("docs/", ""), StoredEntry("docs\\sub/a.txt", "a")}), zip::zmRead);
+    archive.Extract(0, Destination(), false);
+    archive.Extract("DOCS\\SUB/A.TXT", Destination(), false);
+    EXPECT_EQ(TreeNames(ReadTree(Destination())), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(Extraction, EmptyEntriesWithADataDescriptorGiveEmptyFiles)
+{
+    TRawEntry deflated = DeflatedEntry("deflated.txt", "");
+    deflated.Flag = 0x0008;
+    TRawEntry stored = StoredEntry("stored.txt", "");
+    stored.Flag = 0x0008;
+    TRawEntry after = DeflatedEntry("after.txt", "after");
+    after.Flag = 0x0008;
+    ExtractAll({deflated, stored, after});
+    EXPECT_EQ(ReadFileText(Target("deflated.txt")), "");
+    EXPECT_EQ(ReadFileText(Target("stored.txt")), "");
+    EXPECT_EQ(ReadFileText(Target("after.txt")), "after");
+}
+
+// ---- names --------------------------------------------------------------------------
+
+struct TNameCase {
+    const char* Name;
+    std::string RawName;
+    std::uint16_t Flag;
+    platform::TBytes LocalExtra;
+    platform::TBytes CentralExtra;
+    std::string Expected;
+};
+
+const std::string UTF8_RELATORIO = "Relat\xC3\xB3rio.txt";
+
+const TNameCase NAME_CASES[] = {
+    {"Utf8BytesWithoutBit11AreCodePage437", UTF8_RELATORIO, 0, {}, {}, "Relat├│rio.txt"},
+    {"UnicodePathInTheLocalHeaderWins", UTF8_RELATORIO, 0, UnicodePathField(UTF8_RELATORIO, "Relatório.txt"), {},
+     "Relatório.txt"},
+    {"UnicodePathOnlyInTheDirectoryIsNotUsed", UTF8_RELATORIO, 0, {},
+     UnicodePathField(UTF8_RELATORIO, "Relatório.txt"), "Relat├│rio.txt"},
+    {"UnicodePathWithAWrongCrcIsNotUsed", UTF8_RELATORIO, 0, UnicodePathField("other", "Relatório.txt"), {},
+     "Relat├│rio.txt"},
+    {"UnicodePathAfterAnotherBlock", "x.txt", 0,
+     [] {
+         platform::TBytes field = {0x55, 0x54, 0x01, 0x00, 0x00};
+         const platform::TBytes unicode = UnicodePathField("x.txt", "Ação.txt");
+         field.insert(field.end(), unicode.begin(), unicode.end());
+         return field;
+     }(),
+     {}, "Ação.txt"},
+    {"Bit11IsUtf8", UTF8_RELATORIO, 0x0800, {}, {}, "Relatório.txt"},
+    {"CodePage437Bytes", "Relat\xA2rio.txt", 0, {}, {}, "Relatório.txt"},
+    {"BackslashesSeparateFolders", "pasta\\sub\\a.txt", 0, {}, {}, "pasta/sub/a.txt"},
+};
+
+class EntryName : public Extraction, public ::testing::WithParamInterface<TNameCase> {};
+
+TEST_P(EntryName, DecidesTheFileName)
+{
+    TRawEntry entry = StoredEntry(GetParam().RawName, "text");
+    entry.Flag = GetParam().Flag;
+    entry.LocalExtra = GetParam().LocalExtra;
+    entry.CentralExtra = GetParam().CentralExtra;
+    ExtractAll({entry});
+    EXPECT_EQ(ReadFileText(Target(GetParam().Expected)), "text");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, EntryName, ::testing::ValuesIn(NAME_CASES),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Extraction, UnicodePathIsCheckedLikeAnyOtherName)
+{
+    TRawEntry entry = StoredEntry("harmless.txt", "evil");
+    entry.LocalExtra = UnicodePathField("harmless.txt", "../evil.txt");
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({entry}); }),
+              platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntryOutsideFolder), "../evil.txt"));
+    EXPECT_FALSE(fs::exists(FTemp / "evil.txt"));
+}
+
+TEST_F(Extraction, MalformedUtf8NameWithBit11Fails)
+{
+    TRawEntry entry = StoredEntry("bad\xFF.txt", "x");
+    entry.Flag = 0x0800;
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({entry}); }), platform::SNoMappingForUnicode);
+    EXPECT_FALSE(fs::exists(Destination()));
+}
+
+// ---- times and attributes --------------------------------------------------------------
+
+TEST_F(Extraction, ValidDateSetsTheModificationTime)
+{
+    ExtractAll({StoredEntry("dated.txt", "x")});
+    const auto expected = platform::LocalToUnixTime({2021, 3, 4, 5, 6, 8, 0});
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(ModifiedSecondsOf(Target("dated.txt")), *expected);
+}
+
+TEST_F(Extraction, InvalidDateLeavesTheCurrentTime)
+{
+    TRawEntry zero = StoredEntry("zero.txt", "x");
+    zero.DosDateTime = 0;
+    TRawEntry month13 = StoredEntry("month13.txt", "x");
+    month13.DosDateTime = (41u << 25) | (13u << 21) | (4u << 16);
+    const std::time_t before = std::time(nullptr);
+    ExtractAll({zero, month13});
+    const std::time_t after = std::time(nullptr);
+    for (const char* name : {"zero.txt", "month13.txt"}) {
+        EXPECT_GE(ModifiedSecondsOf(Target(name)), before - 1) << name;
+        EXPECT_LE(ModifiedSecondsOf(Target(name)), after + 1) << name;
+    }
+}
+
+struct TAttributeCase {
+    const char* Name;
+    std::uint16_t MadeBy;
+    std::uint32_t ExternalAttributes;
+    bool ReadOnly;
+};
+
+const TAttributeCase ATTRIBUTE_CASES[] = {
+    {"MsDosReadOnly", MADE_BY_MSDOS, 0x01, true},
+    {"MsDosReadOnlyArchiveHidden", MADE_BY_MSDOS, 0x23, true},
+    {"MsDosArchive", MADE_BY_MSDOS, 0x20, false},
+    {"UnixHostIgnoresTheLowByte", MADE_BY_UNIX, (0100444u << 16) | 0x01, false},
+};
+
+class Attributes : public Extraction, public ::testing::WithParamInterface<TAttributeCase> {};
+
+TEST_P(Attributes, AreAppliedOnlyForMsDosEntries)
+{
+    TRawEntry entry = StoredEntry("file.txt", "x");
+    entry.MadeBy = GetParam().MadeBy;
+    entry.ExternalAttributes = GetParam().ExternalAttributes;
+    ExtractAll({entry});
+    const mode_t mode = ModeOf(Target("file.txt"));
+    if (GetParam().ReadOnly) {
+        EXPECT_EQ(mode & 0222, 0u);
+    } else {
+        EXPECT_NE(mode & S_IWUSR, 0u);
+    }
+    EXPECT_NE(mode & S_IRUSR, 0u);
+    EXPECT_EQ(ReadFileText(Target("file.txt")), "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, Attributes, ::testing::ValuesIn(ATTRIBUTE_CASES),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- replacing existing files ----------------------------------------------------------
+
+TEST_F(Extraction, SecondRunReplacesFilesAndKeepsTheirPermissions)
+{
+    const std::vector<TRawEntry> entries = {DeflatedEntry("bin/app", "program"), StoredEntry("notes.txt", "notes")};
+    ExtractAll(entries);
+    WriteFileText(Target("notes.txt"), "changed by hand, and longer than before");
+    ASSERT_EQ(::chmod(Target("bin/app").c_str(), 0750), 0);
+
+    ExtractAll(entries);
+    EXPECT_EQ(ReadFileText(Target("notes.txt")), "notes");
+    EXPECT_EQ(ReadFileText(Target("bin/app")), "program");
+    EXPECT_EQ(ModeOf(Target("bin/app")), 0750u);
+    EXPECT_EQ(TreeNames(ReadTree(Destination())), (std::vector<std::string>{"bin/", "bin/app", "notes.txt"}));
+}
+
+TEST_F(Extraction, SecondRunStopsAtTheFileTheFirstLeftReadOnly)
+{
+    TRawEntry readOnly = StoredEntry("ro.txt", "read-only");
+    readOnly.MadeBy = MADE_BY_MSDOS;
+    readOnly.ExternalAttributes = 0x01;
+    const std::vector<TRawEntry> entries = {StoredEntry("a.txt", "a"), readOnly, StoredEntry("z.txt", "z")};
+    ExtractAll(entries);
+    WriteFileText(Target("a.txt"), "changed");
+    fs::remove(Target("z.txt"));
+
+    EXPECT_EQ(ErrorOf([&] { ExtractAll(entries); }),
+              platform::FormatText(platform::SFCreateErrorEx, Target("ro.txt"), platform::SystemErrorText(EACCES)));
+    EXPECT_EQ(ReadFileText(Target("a.txt")), "a");
+    EXPECT_EQ(ReadFileText(Target("ro.txt")), "read-only");
+    EXPECT_FALSE(fs::exists(Target("z.txt")));
+}
+
+// ---- progress and the current entry ----------------------------------------------------
+
+platform::TBytes Incompressible(std::size_t count)
+{
+    platform::TBytes bytes(count);
+    std::uint32_t state = 12345;
+    for (auto& byte : bytes) {
+        state = state * 1103515245 + 12345;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+TEST_F(Extraction, ProgressReportsRefillsAndTheFinalSizeForTheCurrentEntry)
+{
+    const platform::TBytes content = Incompressible(300000);
+    TObservedZipFile archive;
+    archive.Open(WriteArchive({DeflatedEntry("big.bin", content)}), zip::zmRead);
+    std::vector<std::int64_t> positions;
+    archive.SetOnProgress([&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader& header,
+                              std::int64_t position) {
+        EXPECT_EQ(fileName, Target("big.bin"));
+        EXPECT_EQ(header.FileName, BytesOf("big.bin"));
+        EXPECT_EQ(header.ExternalAttributes, 0u); // a local header has none
+        positions.push_back(position);
+    });
+    archive.ExtractAll(Destination());
+
+    ASSERT_GE(positions.size(), 3u); // several 64 KiB refills, then the final report
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), static_cast<std::int64_t>(content.size()));
+    EXPECT_EQ(ReadFileBytes(Target("big.bin")), content);
+    EXPECT_EQ(archive.FCurrentFile, "");
+    EXPECT_EQ(archive.FCurrentHeader, zip::TZipHeader{});
+}
+
+TEST_F(Extraction, CurrentEntryIsClearedAfterAFailure)
+{
+    TRawEntry damaged = StoredEntry("damaged.txt", "data");
+    damaged.Crc ^= 1;
+    TObservedZipFile archive;
+    archive.Open(WriteArchive({damaged}), zip::zmRead);
+    EXPECT_NE(ErrorOf([&] { archive.ExtractAll(Destination()); }), "<no error>");
+    EXPECT_EQ(archive.FCurrentFile, "");
+    EXPECT_EQ(archive.FCurrentHeader, zip::TZipHeader{});
+}
+
+// ---- reading entries as streams ---------------------------------------------------------
+
+TEST_F(Extraction, ReadGivesTheDataAndTheLocalHeader)
+{
+    TRawEntry second = DeflatedEntry("docs/Readme.txt", "deflated text");
+    second.MadeBy = MADE_BY_MSDOS;
+    second.ExternalAttributes = 0x21;
+    second.LocalExtra = {0x99, 0x99, 0x00, 0x00};
+    zip::TZipFile archive;
+    archive.Open(WriteArchive({StoredEntry("first.txt", "stored text"), second}), zip::zmRead);
+
+    zip::TZipHeader local;
+    auto data = archive.Read("DOCS/README.TXT", local);
+    EXPECT_EQ(ReadAll(*data, 13), "deflated text");
+    EXPECT_EQ(local.FileName, BytesOf("docs/Readme.txt"));
+    EXPECT_EQ(local.ExtraField, second.LocalExtra);
+    EXPECT_EQ(local.CompressionMethod, 8);
+    EXPECT_EQ(local.CRC32, second.Crc);
+    EXPECT_EQ(local.MadeByVersion, 0);
+    EXPECT_EQ(local.ExternalAttributes, 0u);
+    EXPECT_NE(archive.FileInfo(1).LocalHeaderOffset, 0u);
+    EXPECT_EQ(local.LocalHeaderOffset, 0u);
+
+    data = archive.Read(0, local);
+    EXPECT_EQ(ReadAll(*data, 11), "stored text");
+}
+
+TEST_F(Extraction, ReadAndExtractNeedAnArchiveOpenForReading)
+{
+    const std::string path = WriteArchive({StoredEntry("a.txt", "a")});
+    const std::string noRead = "File must be open for reading";
+    zip::TZipHeader local;
+    zip::TZipFile closed;
+    EXPECT_EQ(ErrorOf([&] { closed.Read(0, local); }), noRead);
+    EXPECT_EQ(ErrorOf([&] { closed.Read("a.txt", local); }), noRead);
+    EXPECT_EQ(ErrorOf([&] { closed.Extract(0, Destination()); }), noRead);
+    EXPECT_EQ(ErrorOf([&] { closed.ExtractAll(Destination()); }), noRead);
+
+    zip::TZipFile writing;
+    writing.Open(FTemp / "new.zip", zip::zmWrite);
+    EXPECT_EQ(ErrorOf([&] { writing.Read(0, local); }), noRead);
+    EXPECT_EQ(ErrorOf([&] { writing.ExtractAll(Destination()); }), noRead);
+
+    zip::TZipFile readWrite;
+    readWrite.Open(path, zip::zmReadWrite);
+    readWrite.Extract("a.txt", Destination());
+    EXPECT_EQ(ReadFileText(Target("a.txt")), "a");
+}
+
+TEST_F(Extraction, UnknownIndexOrNameIsNotFound)
+{
+    zip::TZipFile archive;
+    archive.Open(WriteArchive({StoredEntry("a.txt", "a")}), zip::zmRead);
+    zip::TZipHeader local;
+    const std::string notFound = "The specified file was not found";
+    EXPECT_EQ(ErrorOf([&] { archive.Read(-1, local); }), notFound);
+    EXPECT_EQ(ErrorOf([&] { archive.Read(1, local); }), notFound);
+    EXPECT_EQ(ErrorOf([&] { archive.Read("b.txt", local); }), notFound);
+    EXPECT_EQ(ErrorOf([&] { archive.Extract(1, Destination()); }), notFound);
+    EXPECT_EQ(ErrorOf([&] { archive.Extract("b.txt", Destination()); }), notFound);
+    EXPECT_FALSE(fs::exists(Destination()));
+}
+
+TEST_F(Extraction, LeavesNoTemporaryFiles)
+{
+    ExtractAll({DeflatedEntry("a.txt", "a"), StoredEntry("sub/b.txt", "b"), StoredEntry("sub/c/", "")});
+    for (const auto& name : TreeNames(ReadTree(Destination())))
+        EXPECT_FALSE(name.ends_with(".part")) << name;
+}
+
+} // namespace
