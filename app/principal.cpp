@@ -39,6 +39,8 @@ TfrmCompactador::TfrmCompactador(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmCompactador"));
     setWindowTitle(QStringLiteral("Compactados e  Descompactador"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
     setFont(font);
@@ -154,13 +156,17 @@ void TfrmCompactador::Button1Click()
     QFileDialog OpenDialog1(this);
     OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1.setFileMode(QFileDialog::ExistingFiles);
+    // The files as the dialog confirmed them; its selection may still change while it closes.
+    QStringList confirmed;
+    connect(&OpenDialog1, &QFileDialog::filesSelected, this,
+            [&confirmed](const QStringList& files) { confirmed = files; });
     if (OpenDialog1.exec() != QDialog::Accepted)
         return;
     // Like the system's file dialog, the dialog leaves the process in the folder it ended
     // in; relative paths in the list are then taken from there.
     QDir::setCurrent(OpenDialog1.directory().absolutePath());
     std::vector<std::string> paths;
-    for (const QString& path : OpenDialog1.selectedFiles())
+    for (const QString& path : confirmed)
         paths.push_back(QDir::toNativeSeparators(path).toStdString());
     AppendToMemo(paths);
 }
