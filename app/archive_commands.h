@@ -24,8 +24,10 @@ void PackFiles(const std::string& destination, const std::vector<std::string>& s
                zip::TZipCompression method = zip::zcDeflate, zip::TZipProgressEvent onProgress = {});
 
 // The unpack command: extracts every entry of the archive into the folder, recreating
-// sub-folders and replacing existing files.
+// sub-folders and replacing existing files. onProgress, when set, follows the
+// decompression of each file.
 void UnpackArchive(const std::string& archive = platform::UPDATE_ARCHIVE_PATH,
-                   const std::string& folder = platform::UPDATE_EXTRACTION_FOLDER);
+                   const std::string& folder = platform::UPDATE_EXTRACTION_FOLDER,
+                   zip::TZipProgressEvent onProgress = {});
 
 } // namespace app

@@ -5,9 +5,10 @@
 
 namespace app {
 
-void UnpackArchive(const std::string& archive, const std::string& folder)
+void UnpackArchive(const std::string& archive, const std::string& folder, zip::TZipProgressEvent onProgress)
 {
     zip::TZipFile zipFile;
+    zipFile.SetOnProgress(std::move(onProgress));
     zipFile.Open(archive, zip::zmRead);
     zipFile.ExtractAll(folder);
     zipFile.Close();

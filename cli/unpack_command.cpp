@@ -3,16 +3,48 @@
 #include "app/archive_commands.h"
 #include "cli/commands.h"
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace cli {
+
+namespace {
+
+// One line on a terminal's stderr: the file being written and the bytes written so far.
+class TUnpackProgressLine {
+public:
+    ~TUnpackProgressLine()
+    {
+        if (FShown)
+            std::fputc('\n', stderr);
+    }
+
+    void Show(const std::string& fileName, std::int64_t position)
+    {
+        std::fprintf(stderr, "\r\033[K%s %lld bytes", fileName.c_str(), static_cast<long long>(position));
+        std::fflush(stderr);
+        FShown = true;
+    }
+
+private:
+    bool FShown = false;
+};
+
+} // namespace
 
 int RunUnpack(const TArguments& args)
 {
-    if (args.empty())
-        app::UnpackArchive();
-    else if (args.size() == 2)
-        app::UnpackArchive(args[0], args[1]);
-    else
+    if (!args.empty() && args.size() != 2)
         throw EUsageError("unpack takes ARCHIVE and FOLDER, or nothing");
+    TUnpackProgressLine progressLine;
+    zip::TZipProgressEvent onProgress;
+    if (::isatty(STDERR_FILENO))
+        onProgress = [&progressLine](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader&,
+                                     std::int64_t position) { progressLine.Show(fileName, position); };
+    if (args.empty())
+        app::UnpackArchive(platform::UPDATE_ARCHIVE_PATH, platform::UPDATE_EXTRACTION_FOLDER, std::move(onProgress));
+    else
+        app::UnpackArchive(args[0], args[1], std::move(onProgress));
     return 0;
 }
 
