@@ -1,0 +1,169 @@
+// The unpack command and compactador-cli unpack and test: exit codes, messages, writing
+// nothing when testing, and a round trip through the pack command.
+#include "app/archive_commands.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/update_paths.h"
+#include "support/file_tree.h"
+#include "support/raw_archive.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+class CliCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TRawEntry damaged = StoredEntry("victim.txt", "damaged");
+        damaged.Crc ^= 1;
+        WriteFileBytes(FTemp / "good.zip",
+                       BuildArchive({StoredEntry("docs/", ""), DeflatedEntry("docs/a.txt", "alpha"),
+                                     StoredEntry("b.txt", "beta")}));
+        WriteFileBytes(FTemp / "damaged.zip", BuildArchive({StoredEntry("first.txt", "1"), damaged}));
+    }
+    // Runs compactador-cli inside the temporary folder.
+    TCommandResult Cli(const std::string& arguments) const
+    {
+        return RunCommand("cd " + ShellQuote(FTemp.Path().string()) + " && " + ShellQuote(CliPath()) + " " +
+                          arguments);
+    }
+
+    TTempDir FTemp;
+};
+
+struct TUsageCase {
+    const char* Arguments;
+};
+
+class CliUsage : public CliCommand, public ::testing::WithParamInterface<TUsageCase> {};
+
+TEST_P(CliUsage, WrongUsageExitsWith2AndPrintsTheUsage)
+{
+    const auto result = Cli(GetParam().Arguments);
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_NE(result.Errors.find("Usage:"), std::string::npos) << result.Errors;
+    EXPECT_EQ(result.Output, "");
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path())), (std::vector<std::string>{"damaged.zip", "good.zip"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CliUsage,
+                         ::testing::Values(TUsageCase{"unpack good.zip"}, TUsageCase{"unpack good.zip out extra"},
+                                           TUsageCase{"test"}, TUsageCase{"test good.zip damaged.zip"}));
+
+TEST_F(CliCommand, UnpackWritesTheTreeSilently)
+{
+    const auto result = Cli("unpack good.zip out");
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_EQ(result.Output, "");
+    EXPECT_EQ(result.Errors, "");
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path() / "out")), (std::vector<std::string>{"b.txt", "docs/", "docs/a.txt"}));
+    EXPECT_EQ(ReadFileText(FTemp / "out/docs/a.txt"), "alpha");
+}
+
+TEST_F(CliCommand, UnpackFailureExitsWith1AndTheMessage)
+{
+    auto result = Cli("unpack missing.zip out");
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Errors, "compactador-cli: Cannot open file \"" + (FTemp / "missing.zip") +
+                                 "\". No such file or directory\n");
+
+    result = Cli("unpack damaged.zip out");
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Errors, "compactador-cli: The CRC-32 of \"victim.txt\" does not match: the entry is damaged\n");
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path() / "out")), std::vector<std::string>{"first.txt"});
+}
+
+TEST_F(CliCommand, UnpackWithoutArgumentsUsesTheFixedUpdateArchive)
+{
+    if (fs::exists(platform::UPDATE_ARCHIVE_PATH))
+        GTEST_SKIP() << "an update archive is installed on this machine; it is not touched";
+    const auto result = Cli("unpack");
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Errors, std::string("compactador-cli: Cannot open file \"") + platform::UPDATE_ARCHIVE_PATH +
+                                 "\". No such file or directory\n");
+}
+
+TEST_F(CliCommand, TestChecksEveryEntryAndWritesNothing)
+{
+    const auto result = Cli("test good.zip");
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_EQ(result.Output, "OK\tdocs/\nOK\tdocs/a.txt\nOK\tb.txt\nNo errors in 3 entries\n");
+    EXPECT_EQ(result.Errors, "");
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path())), (std::vector<std::string>{"damaged.zip", "good.zip"}));
+}
+
+TEST_F(CliCommand, TestReportsTheDamagedEntryAndExitsWith1)
+{
+    const auto result = Cli("test damaged.zip");
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Output, "OK\tfirst.txt\nFAILED\tvictim.txt\n");
+    EXPECT_EQ(result.Errors, "compactador-cli: The CRC-32 of \"victim.txt\" does not match: the entry is damaged\n");
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path())), (std::vector<std::string>{"damaged.zip", "good.zip"}));
+}
+
+// ---- round trip through the pack command --------------------------------------------------
+
+platform::TBytes Incompressible(std::size_t count)
+{
+    platform::TBytes bytes(count);
+    std::uint32_t state = 2024;
+    for (auto& byte : bytes) {
+        state = state * 1664525 + 1013904223;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+class RoundTrip : public ::testing::TestWithParam<zip::TZipCompression> {};
+
+TEST_P(RoundTrip, PackThenUnpackGivesTheSameFilesTimesAndReadOnlyState)
+{
+    const TTempDir temp;
+    const fs::path sources = temp.Path() / "sources";
+    fs::create_directories(sources / "a");
+    fs::create_directories(sources / "b");
+    WriteFileText((sources / "a/text.txt").string(), std::string(50000, 'x') + "end\n");
+    WriteFileBytes((sources / "b/random.bin").string(), Incompressible(300000));
+    WriteFileText((sources / "empty").string(), "");
+    WriteFileText((sources / "Relatório final.txt").string(), "acentuação\n");
+    WriteFileText((sources / "locked.txt").string(), "read-only\n");
+    const std::vector<std::string> relative = {"a/text.txt", "b/random.bin", "empty", "Relatório final.txt",
+                                               "locked.txt"};
+    std::vector<std::string> files;
+    for (const auto& name : relative) {
+        files.push_back((sources / name).string());
+        // A time long past, so that a time not restored shows.
+        ASSERT_TRUE(platform::SetFileLastWriteTime(files.back(), 1614834369));
+    }
+    ASSERT_EQ(::chmod((sources / "locked.txt").c_str(), 0444), 0);
+
+    app::PackFiles(temp / "round.zip", files, GetParam());
+    app::UnpackArchive(temp / "round.zip", temp / "out");
+
+    const auto in = ReadTree(sources);
+    const auto out = ReadTree(temp.Path() / "out");
+    ASSERT_EQ(TreeNames(out), (std::vector<std::string>{"Relatório final.txt", "empty", "locked.txt", "random.bin",
+                                                        "text.txt"}));
+    for (const std::string& name : relative) {
+        const TTreeItem& packed = in.at(name);
+        const TTreeItem& unpacked = out.at(platform::ExtractFileName(name));
+        EXPECT_EQ(unpacked.Bytes, packed.Bytes) << name;
+        EXPECT_LE(std::abs(unpacked.ModifiedSeconds - packed.ModifiedSeconds), 2) << name;
+    }
+    struct stat info {};
+    ::stat((temp / "out/locked.txt").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0222, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, RoundTrip, ::testing::Values(zip::zcDeflate, zip::zcStored),
+                         [](const auto& info) { return std::string(info.param == zip::zcDeflate ? "Deflate" : "Stored"); });
+
+} // namespace
