@@ -67,6 +67,10 @@ public:
     {
         const std::int64_t total = header.UncompressedSize;
         const std::int64_t percent = total == 0 ? 100 : std::clamp<std::int64_t>(position * 100 / total, 0, 100);
+        if (FShown && fileName == FLastFile && percent == FLastPercent)
+            return;
+        FLastFile = fileName;
+        FLastPercent = percent;
         std::fprintf(stderr, "\r\033[K%s %3lld%%", fileName.c_str(), static_cast<long long>(percent));
         std::fflush(stderr);
         FShown = true;
@@ -74,6 +78,8 @@ public:
 
 private:
     bool FShown = false;
+    std::string FLastFile;
+    std::int64_t FLastPercent = -1;
 };
 
 } // namespace

@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "Cannot open file \"$/three.txt\". No such file or directory"},
         TPackFailureCase{"folder_in_the_list", "$/one.txt\r\n$/two.txt\r\n$\r\n", {"one.txt", "two.txt"},
                          "Cannot open file \"$\". Is a directory"},
+        TPackFailureCase{"archive_in_its_own_list", "$/one.txt\n$/out.zip\n$/two.txt", {"one.txt"},
+                         "Cannot open file \"$/out.zip\". Resource temporarily unavailable"},
         TPackFailureCase{"first_line_empty", "\n$/one.txt", {}, "File name must not be empty"}),
     [](const auto& info) { return std::string(info.param.Situation); });
 
