@@ -53,7 +53,18 @@ void TFolderChooser::ShowStartFolder(const QString& startFolder)
     if (!start.isValid())
         return;
     FFolderList.setCurrentIndex(start);
-    FFolderList.scrollTo(start);
+    // The list is filled and sorted in the background, which moves the start folder down;
+    // until the operator picks another folder, each change brings it back into view.
+    FStartFolder = start;
+    FKeepStartInView.setSingleShot(true);
+    FKeepStartInView.setInterval(0);
+    connect(&FKeepStartInView, &QTimer::timeout, this, [this] {
+        if (FStartFolder.isValid() && FFolderList.currentIndex() == FStartFolder)
+            FFolderList.scrollTo(FStartFolder, QAbstractItemView::PositionAtCenter);
+    });
+    const auto keepInView = [this] { FKeepStartInView.start(); };
+    connect(&FFolders, &QFileSystemModel::rowsInserted, this, keepInView);
+    connect(&FFolders, &QFileSystemModel::layoutChanged, this, keepInView);
 }
 
 void TFolderChooser::TakeFolderFromList(const QModelIndex& index)

@@ -8,6 +8,8 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -56,6 +58,8 @@ private:
     QTreeView FFolderList{this};
     QDialogButtonBox FButtons{QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this};
     QVBoxLayout FLayout{this};
+    QPersistentModelIndex FStartFolder;
+    QTimer FKeepStartInView;
 };
 
 } // namespace app

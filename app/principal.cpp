@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
+#include <QFontMetrics>
 #include <QTextCursor>
 
 #include <exception>
@@ -20,6 +21,25 @@ namespace app {
 namespace {
 
 inline constexpr const char* SPackFinished = "Arquivos compactados com sucessooooo!!!";
+
+// The widest caption and the room designed for it.
+const QRect LABEL2_GEOMETRY(16, 317, 386, 13);
+QString Label2Caption()
+{
+    return QStringLiteral("Destino(Informe o caminho e o nome do arquivo com a extensão Ex.:Balomix.zip)");
+}
+
+// Tahoma 8 pt. The layout was designed for Tahoma's widths; where a wider font stands in
+// for it, the font is condensed until the widest caption takes the room designed for it.
+QFont WindowFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    const int needed = QFontMetrics(font).horizontalAdvance(Label2Caption());
+    if (needed > LABEL2_GEOMETRY.width())
+        font.setStretch(LABEL2_GEOMETRY.width() * 100 / needed);
+    return font;
+}
 
 // Both folder pickers let the operator name a new folder and create it.
 constexpr TSelectDirOpts PICKER_OPTIONS = sdAllowCreate | sdPerformCreate | sdPrompt;
@@ -41,14 +61,13 @@ TfrmCompactador::TfrmCompactador(QWidget* parent)
     setWindowTitle(QStringLiteral("Compactados e  Descompactador"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    setFont(font);
+    setFont(WindowFont());
     setBackgroundRole(QPalette::Button);
     resize(655, 398);
 
     PlaceControls();
     SetCaptions();
+    FitLabelsToText();
     SetTabOrder();
     ConnectHandlers();
     edtDestino.setFocus();
@@ -73,7 +92,7 @@ void TfrmCompactador::PlaceControls()
         {&SpeedButton1, "SpeedButton1", QRect(623, 48, 23, 22)},
         {&Button1, "Button1", QRect(464, 264, 153, 25)},
         {&btnDescompacta, "btnDescompacta", QRect(464, 307, 153, 25)},
-        {&Label2, "Label2", QRect(16, 317, 386, 13)},
+        {&Label2, "Label2", LABEL2_GEOMETRY},
         {&edtDestino, "edtDestino", QRect(16, 333, 337, 21)},
         {&SpeedButton2, "SpeedButton2", QRect(359, 333, 23, 22)},
         {&btnUpload, "btnUpload", QRect(16, 367, 321, 25)},
@@ -112,9 +131,17 @@ void TfrmCompactador::SetCaptions()
     Label1.setText(QStringLiteral("Origem"));
     Button1.setText(QStringLiteral("Selecionar Arquivos"));
     btnDescompacta.setText(QStringLiteral("Descompactar"));
-    Label2.setText(QStringLiteral("Destino(Informe o caminho e o nome do arquivo com a extensão Ex.:Balomix.zip)"));
+    Label2.setText(Label2Caption());
     btnUpload.setText(QStringLiteral("Upload"));
     btnCompacta.setText(QStringLiteral("Compactar"));
+}
+
+void TfrmCompactador::FitLabelsToText()
+{
+    // The labels were sized for their text in Tahoma; should the font in use still need
+    // more room, a label grows from its designed place so that its whole text shows.
+    for (QLabel* label : {&Label1, &Label2})
+        label->resize(label->size().expandedTo(label->sizeHint()));
 }
 
 void TfrmCompactador::SetTabOrder()

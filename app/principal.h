@@ -32,6 +32,7 @@ protected:
 private:
     void PlaceControls();
     void SetCaptions();
+    void FitLabelsToText();
     void SetTabOrder();
     void ConnectHandlers();
 

@@ -55,7 +55,15 @@ protected:
             QWidget& control = Control<QWidget>(expected.Name);
             EXPECT_STREQ(control.metaObject()->className(), expected.Kind);
             EXPECT_EQ(control.parentWidget(), &Panel());
-            EXPECT_EQ(control.geometry(), expected.Geometry);
+            if (auto* label = qobject_cast<QLabel*>(&control)) {
+                // A label keeps its place and grows where the font in use needs more room.
+                EXPECT_EQ(label->pos(), expected.Geometry.topLeft());
+                EXPECT_GE(label->width(), std::max(expected.Geometry.width(),
+                                                   label->fontMetrics().horizontalAdvance(label->text())));
+                EXPECT_GE(label->height(), std::max(expected.Geometry.height(), label->fontMetrics().height()));
+            } else {
+                EXPECT_EQ(control.geometry(), expected.Geometry);
+            }
             EXPECT_EQ(CaptionOf(control), QString::fromUtf8(expected.Caption));
             EXPECT_TRUE(control.isVisible());
         }
@@ -83,6 +91,17 @@ TEST_F(WindowLayoutTest, ShowsItsCaptionAtTheDesignedSizeInASizableFrame)
 TEST_F(WindowLayoutTest, EveryControlHasItsKindPlaceAndCaption)
 {
     ExpectEveryControlInPlace();
+}
+
+TEST_F(WindowLayoutTest, NoControlCoversAnother)
+{
+    for (const TControlCase& first : CONTROLS)
+        for (const TControlCase& second : CONTROLS)
+            if (&first < &second) {
+                const QRect firstPlace = Control<QWidget>(first.Name).geometry();
+                EXPECT_FALSE(firstPlace.intersects(Control<QWidget>(second.Name).geometry()))
+                    << first.Name << " and " << second.Name;
+            }
 }
 
 TEST_F(WindowLayoutTest, ControlsKeepTheirPlacesAndThePanelFillsTheWindowWhenResized)
