@@ -150,6 +150,17 @@ TEST_F(HostileArchive, DestinationWithInvalidCharactersFails)
     EXPECT_FALSE(fs::exists(destination));
 }
 
+TEST_F(HostileArchive, PathOfPathMaxOrMoreIsTooLong)
+{
+    std::string name;
+    while (name.size() < 4200)
+        name += "abcdefghij/";
+    name += "x.txt";
+    const std::string destination = FTemp / "dest";
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry(name, "x")}, destination); }), platform::SPathTooLong);
+    EXPECT_FALSE(fs::exists(destination));
+}
+
 // ---- symbolic links inside the destination ----------------------------------------------
 
 enum class TLinkTo { OutsideFolder, InsideFolder, Nowhere };
