@@ -90,8 +90,6 @@ void RestoreDosAttributes(const std::string& path, const TZipHeader& entry)
         platform::ApplyDosAttributes(path, entry.ExternalAttributes & DOS_ATTRIBUTE_MASK);
 }
 
-} // namespace
-
 // The entry being extracted, for the progress event; cleared on every way out.
 class TCurrentEntryScope {
 public:
@@ -112,6 +110,8 @@ private:
     std::string& FCurrentFile;
     TZipHeader& FCurrentHeader;
 };
+
+} // namespace
 
 std::unique_ptr<platform::TStream> TZipFile::Read(int Index, TZipHeader& LocalHeader)
 {
