@@ -42,7 +42,11 @@ TModalDriver& TModalDriver::Then(TStep step)
 void TModalDriver::Poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == FHandled)
+    // A modal window counts once it is still the active one at the next look: a dialog
+    // that is about to close (say, right after answering its question box) is left alone.
+    const bool settled = modal == FSeen;
+    FSeen = modal;
+    if (modal == nullptr || !settled || modal == FHandled)
         return;
     FHandled = modal;
     TStep step;

@@ -42,6 +42,7 @@ private:
 
     QTimer FTimer;
     std::deque<TStep> FSteps;
+    QPointer<QWidget> FSeen;
     QPointer<QWidget> FHandled;
     QStringList FUnexpected;
 };
