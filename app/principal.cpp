@@ -23,7 +23,7 @@ namespace {
 inline constexpr const char* SPackFinished = "Arquivos compactados com sucessooooo!!!";
 
 // The widest caption and the room designed for it.
-const QRect LABEL2_GEOMETRY(16, 317, 386, 13);
+constexpr QRect LABEL2_GEOMETRY(16, 317, 386, 13);
 QString Label2Caption()
 {
     return QStringLiteral("Destino(Informe o caminho e o nome do arquivo com a extensão Ex.:Balomix.zip)");
@@ -43,11 +43,6 @@ QFont WindowFont()
 
 // Both folder pickers let the operator name a new folder and create it.
 constexpr TSelectDirOpts PICKER_OPTIONS = sdAllowCreate | sdPerformCreate | sdPrompt;
-
-QString ToQString(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -235,7 +230,7 @@ void TfrmCompactador::AppendToMemo(const std::vector<std::string>& lines)
     if (!current.isEmpty() && !current.endsWith(QLatin1Char('\n')))
         addition += QLatin1Char('\n');
     for (const std::string& line : lines)
-        addition += ToQString(line) + QLatin1Char('\n');
+        addition += QString::fromStdString(line) + QLatin1Char('\n');
     QTextCursor end(Memo1.document());
     end.movePosition(QTextCursor::End);
     end.insertText(addition);
