@@ -99,6 +99,11 @@ const TPackFailureCase PACK_FAILURES[] = {
     {"DestinationIsAFolder", "{a}\n", true, "Cannot create file \"{destination}\". ", true, {}},
 };
 
+void PrintTo(const TPackFailureCase& failure, std::ostream* out)
+{
+    *out << failure.Name;
+}
+
 class WindowPackFailureTest : public WindowCommandsTest, public ::testing::WithParamInterface<TPackFailureCase> {};
 
 std::string Substitute(std::string text, const std::string& placeholder, const std::string& value)
