@@ -80,7 +80,8 @@ TBytes UnicodePathBlock(const TBytes& rawName, const std::string& utf8, int size
     TBytes block = {0x75, 0x70, static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8), 1,
                     static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
                     static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)};
-    block.insert(block.end(), utf8.begin(), utf8.end());
+    for (const char c : utf8)
+        block.push_back(static_cast<std::uint8_t>(c));
     return block;
 }
 
