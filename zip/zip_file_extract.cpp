@@ -4,6 +4,7 @@
 #include "platform/date_time.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/system_error_text.h"
 #include "platform/text_format.h"
 #include "zip/checked_copy.h"
@@ -69,7 +70,8 @@ void RefuseUnreplaceableTarget(const std::string& path)
 {
     if (const int refusal = platform::ReplaceRefusal(path))
         throw platform::EFCreateError(
-            platform::FormatText(platform::SFCreateErrorEx, path, platform::SystemErrorText(refusal)));
+            platform::FormatText(platform::SFCreateErrorEx, platform::ExpandFileName(path),
+                                 platform::SystemErrorText(refusal)));
 }
 
 // The local header's date, as local time; an invalid date leaves the file's times alone.
