@@ -29,26 +29,10 @@ using testing_support::BytesOf;
 using testing_support::TTempDir;
 using testing_support::WriteFileBytes;
 
+using testing_support::ErrorOf;
+using testing_support::RandomBytes;
+
 namespace {
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
-TBytes RandomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    TBytes bytes(count);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    return bytes;
-}
 
 TBytes TextLikeBytes(std::size_t count)
 {

@@ -10,6 +10,8 @@
 #include "zip/zip_file.h"
 #include "zip/zlib_errors.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,26 +23,10 @@ using platform::TBytes;
 using platform::TMemoryStream;
 using platform::TSeekOrigin;
 
+using testing_support::ErrorOf;
+using testing_support::RandomBytes;
+
 namespace {
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
-
-TBytes RandomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    TBytes bytes(count);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    return bytes;
-}
 
 TBytes Deflate(const TBytes& input)
 {

@@ -24,17 +24,6 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-template <typename F>
-std::string ErrorOf(F&& action)
-{
-    try {
-        action();
-    } catch (const platform::EError& error) {
-        return error.what();
-    }
-    return "<no error>";
-}
-
 mode_t ModeOf(const std::string& path)
 {
     struct stat info {};
@@ -329,7 +318,7 @@ TEST_F(Extraction, CurrentEntryIsClearedAfterAFailure)
     damaged.Crc ^= 1;
     TObservedZipFile archive;
     archive.Open(WriteArchive({damaged}), zip::zmRead);
-    EXPECT_NE(ErrorOf([&] { archive.ExtractAll(Destination()); }), "<no error>");
+    EXPECT_NE(ErrorOf([&] { archive.ExtractAll(Destination()); }), "no error");
     EXPECT_EQ(archive.FCurrentFile, "");
     EXPECT_EQ(archive.FCurrentHeader, zip::TZipHeader{});
 }

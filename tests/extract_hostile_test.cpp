@@ -26,17 +26,6 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-template <typename F>
-std::string ErrorOf(F&& action)
-{
-    try {
-        action();
-    } catch (const platform::EError& error) {
-        return error.what();
-    }
-    return "<no error>";
-}
-
 std::string OutsideFolderMessage(const std::string& name)
 {
     return platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntryOutsideFolder), name);
@@ -190,7 +179,7 @@ TEST_P(SymlinkInDestination, IsNotFollowedOutOfTheDestination)
     if (c.Refused) {
         EXPECT_EQ(error, OutsideFolderMessage(c.EntryName));
     } else {
-        EXPECT_EQ(error, "<no error>");
+        EXPECT_EQ(error, "no error");
     }
     EXPECT_TRUE(fs::is_empty(outside));
     EXPECT_FALSE(fs::exists(FTemp.Path() / "missing"));

@@ -18,19 +18,11 @@ using testing_support::ReadFileBytes;
 using testing_support::TTempDir;
 using testing_support::WriteFileText;
 
+using testing_support::ErrorOf;
+
 namespace {
 
 const TBytes EMPTY_ARCHIVE = {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 std::vector<zip::TZipHeader> HeadersIn(const std::string& archivePath, std::vector<std::string>* names = nullptr)
 {

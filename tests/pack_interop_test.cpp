@@ -21,21 +21,14 @@ using testing_support::WriteFileText;
 
 namespace fs = std::filesystem;
 
+using testing_support::RandomBytes;
+
 namespace {
 
 const TBytes EMPTY_ARCHIVE = {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 // Peer tools print and read names in the locale's encoding; UTF-8 names need a UTF-8 locale.
 const std::string PEER_ENVIRONMENT = "LC_ALL=C.UTF-8 ";
 const std::string UTF8_NAME = "Relatório ção.txt";
-
-TBytes RandomBytes(std::size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    TBytes bytes(count);
-    for (auto& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    return bytes;
-}
 
 TBytes CompressibleBytes(std::size_t count)
 {

@@ -11,6 +11,8 @@
 using namespace platform;
 using testing_support::TTempDir;
 
+using testing_support::ErrorOf;
+
 namespace {
 
 // A stream that hands out at most a few bytes per call, like a pipe.
@@ -22,16 +24,6 @@ public:
         return TMemoryStream::Read(buffer, std::min<std::int64_t>(count, 3));
     }
 };
-
-std::string MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "";
-}
 
 } // namespace
 
@@ -52,11 +44,11 @@ TEST(FileStream, OpenFailuresNameTheAbsolutePathAndSystemText)
 {
     TTempDir dir;
     const std::string relative = "missing-file-for-test.bin";
-    EXPECT_EQ(MessageOf([&] { TFileStream s(relative, TFileOpenMode::fmOpenRead); }),
+    EXPECT_EQ(ErrorOf([&] { TFileStream s(relative, TFileOpenMode::fmOpenRead); }),
               "Cannot open file \"" + ExpandFileName(relative) + "\". No such file or directory");
-    EXPECT_EQ(MessageOf([&] { TFileStream s(dir.Path().string(), TFileOpenMode::fmCreate); }),
+    EXPECT_EQ(ErrorOf([&] { TFileStream s(dir.Path().string(), TFileOpenMode::fmCreate); }),
               "Cannot create file \"" + dir.Path().string() + "\". Is a directory");
-    EXPECT_EQ(MessageOf([&] { TFileStream s(dir / "no/such/folder/x.zip", TFileOpenMode::fmCreate); }),
+    EXPECT_EQ(ErrorOf([&] { TFileStream s(dir / "no/such/folder/x.zip", TFileOpenMode::fmCreate); }),
               "Cannot create file \"" + (dir / "no/such/folder/x.zip") + "\". No such file or directory");
 }
 
@@ -66,7 +58,7 @@ TEST(FileStream, ReadOnlyFileIsNotReplacedEvenByRoot)
     const std::string path = dir / "locked.txt";
     testing_support::WriteFileText(path, "keep");
     ::chmod(path.c_str(), 0444);
-    EXPECT_EQ(MessageOf([&] { TFileStream s(path, TFileOpenMode::fmCreate); }),
+    EXPECT_EQ(ErrorOf([&] { TFileStream s(path, TFileOpenMode::fmCreate); }),
               "Cannot create file \"" + path + "\". Permission denied");
     EXPECT_EQ(testing_support::ReadFileText(path), "keep");
 }
@@ -106,7 +98,7 @@ TEST(Streams, ReadBufferContinuesPartialReadsAndFailsAtTheEnd)
     std::uint8_t buffer[7] = {};
     source.ReadBuffer(buffer, 7);
     EXPECT_EQ(buffer[6], 7);
-    EXPECT_EQ(MessageOf([&] { source.ReadBuffer(buffer, 1); }), "Stream read error");
+    EXPECT_EQ(ErrorOf([&] { source.ReadBuffer(buffer, 1); }), "Stream read error");
 }
 
 TEST(Streams, CopyFromCopiesExactlyTheCountAcrossBlocks)
@@ -123,7 +115,7 @@ TEST(Streams, CopyFromCopiesExactlyTheCountAcrossBlocks)
     TMemoryStream fromSlow;
     fromSlow.CopyFrom(slow, 100);
     EXPECT_EQ(fromSlow.Size(), 100);
-    EXPECT_EQ(MessageOf([&] { target.CopyFrom(source, 100); }), "Stream read error");
+    EXPECT_EQ(ErrorOf([&] { target.CopyFrom(source, 100); }), "Stream read error");
 }
 
 TEST(Paths, ExpandAndSplit)
@@ -141,7 +133,7 @@ TEST(Paths, CheckPathRefusesInvalidCharactersBlanksAndOverlongPaths)
 {
     const std::string invalid[] = {"a\"b", "a<b", "a>b", "a|b", std::string("a\x01" "b"), "   "};
     for (const std::string& bad : invalid)
-        EXPECT_EQ(MessageOf([&] { CheckPath(bad); }), "Invalid characters in path") << bad;
-    EXPECT_EQ(MessageOf([&] { CheckPath(std::string(5000, 'a')); }), "The specified path is too long");
+        EXPECT_EQ(ErrorOf([&] { CheckPath(bad); }), "Invalid characters in path") << bad;
+    EXPECT_EQ(ErrorOf([&] { CheckPath(std::string(5000, 'a')); }), "The specified path is too long");
     EXPECT_NO_THROW(CheckPath("/tmp/Relatório final.txt"));
 }

@@ -17,19 +17,11 @@ using testing_support::BuildArchive;
 using testing_support::StoredEntry;
 using testing_support::TTempDir;
 
+using testing_support::ErrorOf;
+
 namespace {
 
 const TBytes EMPTY_ARCHIVE = {0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 TBytes Concat(TBytes a, const TBytes& b)
 {

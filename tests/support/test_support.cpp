@@ -107,6 +107,25 @@ bool HasProgram(const std::string& name)
     return RunCommand("command -v " + ShellQuote(name) + " >/dev/null").ExitCode == 0;
 }
 
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+platform::TBytes RandomBytes(std::size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    platform::TBytes bytes(count);
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
 std::string FixturePath(const std::string& name)
 {
     return std::string(FIXTURES_DIR) + "/" + name;

@@ -4,7 +4,9 @@
 
 #include "platform/stream.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace testing_support {
@@ -43,6 +45,11 @@ TCommandResult RunCommand(const std::string& commandLine);
 std::string ShellQuote(const std::string& argument);
 // True when the program is on PATH.
 bool HasProgram(const std::string& name);
+
+// The message of the exception the action raises, or "no error" when it raises none.
+std::string ErrorOf(const std::function<void()>& action);
+// count pseudo-random bytes, the same for the same seed.
+platform::TBytes RandomBytes(std::size_t count, unsigned seed);
 
 std::string FixturePath(const std::string& name);
 std::string CliPath();
