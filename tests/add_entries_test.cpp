@@ -229,6 +229,12 @@ struct TContentCase {
     TZipCompression Method;
 };
 
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TContentCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class AddContent : public AddEntries, public ::testing::WithParamInterface<TContentCase> {};
 
 TEST_P(AddContent, HeadersAgreeAndTheDataComesBackWithItsCrc)
@@ -282,6 +288,12 @@ struct TNameEncodingCase {
     TBytes NameBytes;
     std::uint16_t Flag;
 };
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TNameEncodingCase& c, std::ostream* os)
+{
+    *os << (c.UTF8Support ? "utf8" : "code page");
+}
 
 class AddNameEncoding : public AddEntries, public ::testing::WithParamInterface<TNameEncodingCase> {};
 
@@ -341,6 +353,12 @@ struct TAttributeCase {
     bool ReadOnly;
     std::uint32_t Expected;
 };
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TAttributeCase& c, std::ostream* os)
+{
+    *os << c.FileName;
+}
 
 class AddAttributes : public AddEntries, public ::testing::WithParamInterface<TAttributeCase> {};
 
@@ -487,6 +505,12 @@ struct TFailureCase {
     std::function<void(TZipFile&, const TTempDir&)> Action;
     std::function<std::string(const TTempDir&)> Message;
 };
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TFailureCase& c, std::ostream* os)
+{
+    *os << c.Situation;
+}
 
 class AddFailure : public AddEntries, public ::testing::WithParamInterface<TFailureCase> {};
 

@@ -128,6 +128,12 @@ struct TNameCase {
     std::string Expected;
 };
 
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TNameCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 const std::string UTF8_RELATORIO = "Relat\xC3\xB3rio.txt";
 
 const TNameCase NAME_CASES[] = {
@@ -214,6 +220,12 @@ struct TAttributeCase {
     std::uint32_t ExternalAttributes;
     bool ReadOnly;
 };
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TAttributeCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 const TAttributeCase ATTRIBUTE_CASES[] = {
     {"MsDosReadOnly", MADE_BY_MSDOS, 0x01, true},

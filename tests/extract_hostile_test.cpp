@@ -161,6 +161,12 @@ struct TSymlinkCase {
     bool Refused;
 };
 
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TSymlinkCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class SymlinkInDestination : public HostileArchive, public ::testing::WithParamInterface<TSymlinkCase> {};
 
 TEST_P(SymlinkInDestination, IsNotFollowedOutOfTheDestination)
@@ -217,6 +223,12 @@ struct TDamageCase {
     std::function<TRawEntry()> Entry;
     std::string Message;
 };
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TDamageCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 std::string Repeated(std::size_t count)
 {

@@ -47,6 +47,12 @@ struct TSplitCase {
     std::vector<std::string> Lines;
 };
 
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TSplitCase& c, std::ostream* os)
+{
+    *os << ::testing::PrintToString(std::string(c.Text));
+}
+
 class SourceLines : public ::testing::TestWithParam<TSplitCase> {};
 
 TEST_P(SourceLines, SplitAtEveryLineBreakDroppingOnlyTheFinalEmptyPiece)
@@ -117,6 +123,12 @@ struct TPackFailureCase {
     std::vector<std::string> KeptEntries;
     const char* Message;  // "$" stands for the temporary folder
 };
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TPackFailureCase& c, std::ostream* os)
+{
+    *os << c.Situation;
+}
 
 class PackFailure : public PackCommand, public ::testing::WithParamInterface<TPackFailureCase> {};
 

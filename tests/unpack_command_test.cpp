@@ -43,6 +43,12 @@ struct TUsageCase {
     const char* Arguments;
 };
 
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TUsageCase& c, std::ostream* os)
+{
+    *os << c.Arguments;
+}
+
 class CliUsage : public CliCommand, public ::testing::WithParamInterface<TUsageCase> {};
 
 TEST_P(CliUsage, WrongUsageExitsWith2AndPrintsTheUsage)

@@ -23,6 +23,12 @@ struct TFixtureCase {
     std::vector<std::pair<std::string, std::string>> EngineNames;
 };
 
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TFixtureCase& c, std::ostream* os)
+{
+    *os << c.Archive;
+}
+
 const TFixtureCase FIXTURE_CASES[] = {
     {"infozip.zip", {{"Relatório.txt", "Relat├│rio.txt"}}},
     {"infozip_stream.zip", {}},
