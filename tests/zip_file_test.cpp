@@ -3,7 +3,7 @@
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/memory_stream.h"
-#include "support/archive_builder.h"
+#include "support/raw_archive.h"
 #include "support/test_support.h"
 #include "zip/zip_exception.h"
 #include "zip/zip_file.h"
@@ -29,7 +29,7 @@ TBytes Concat(TBytes a, const TBytes& b)
     return a;
 }
 
-TBytes TwoEntryArchive(const TBytes& comment = {})
+TBytes TwoEntryArchive(const std::string& comment = "")
 {
     return BuildArchive({StoredEntry("a.txt", "alpha"), StoredEntry("docs/b.txt", "beta")}, comment);
 }
@@ -110,8 +110,8 @@ TEST(ZipFileDirectory, LoadsEntriesCommentsAndNames)
 {
     auto second = StoredEntry("b.txt", "beta");
     auto first = StoredEntry("a.txt", "alpha");
-    first.Comment = {'n', 'o', 't', 'e'};
-    TMemoryStream stream(BuildArchive({first, second}, {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}));
+    first.Comment = "note";
+    TMemoryStream stream(BuildArchive({first, second}, "0123456789"));
     TZipFile zip;
     zip.Open(stream, zmRead);
     EXPECT_EQ(zip.Comment(), "0123456789");
@@ -130,7 +130,7 @@ TEST(ZipFileDirectory, DecodesNamesByTheirUTF8Flag)
     utf8.Flag = 0x0800;
     auto cp437 = StoredEntry("Documents/Relatório.txt", "");
     auto badUtf8 = StoredEntry("", "");
-    badUtf8.Name = {'R', 0x87, '.', 't', 'x', 't'};
+    badUtf8.Name = "R\x87.txt";
     auto cedilla = badUtf8;
     badUtf8.Flag = 0x0800;
     EXPECT_EQ(NamesIn(BuildArchive({utf8, cp437, cedilla})),
@@ -155,7 +155,7 @@ TEST(ZipFileDirectory, IndexOfIgnoresCaseOfAsciiLettersOnly)
 
 TEST(ZipFileComments, CannotChangeInReadModeAndDecodeWithTheUTF8Switch)
 {
-    TMemoryStream stream(TwoEntryArchive({'C', 0x87}));
+    TMemoryStream stream(TwoEntryArchive("C\x87"));
     TZipFile zip;
     zip.Open(stream, zmRead);
     EXPECT_EQ(ErrorOf([&] { zip.SetComment("new"); }), "File must be open for writing");
@@ -166,7 +166,7 @@ TEST(ZipFileComments, CannotChangeInReadModeAndDecodeWithTheUTF8Switch)
 
 TEST(ZipFileComments, ReadWriteRewritesDirectoryAndComments)
 {
-    TMemoryStream stream(TwoEntryArchive({'o', 'l', 'd', ' ', 'c', 'o', 'm', 'm', 'e', 'n', 't'}));
+    TMemoryStream stream(TwoEntryArchive("old comment"));
     {
         TZipFile zip;
         zip.Open(stream, zmReadWrite);
@@ -196,9 +196,9 @@ TEST(ZipFileEndRecord, SearchFindsTheRecordInAwkwardPlaces)
     };
     const TBytes plain = TwoEntryArchive();
     // A 1010-byte comment puts the signature among the last bytes of the second window.
-    const TBytes longComment = BuildArchive({StoredEntry("big.bin", std::string(4000, 'x'))}, TBytes(1010, 'c'));
+    const TBytes longComment = BuildArchive({StoredEntry("big.bin", std::string(4000, 'x'))}, std::string(1010, 'c'));
     // A comment whose length runs past the end of the file: the missing bytes read as 0.
-    TBytes cutComment = TwoEntryArchive({'a', 'b', 'c', 'd'});
+    TBytes cutComment = TwoEntryArchive("abcd");
     cutComment.resize(cutComment.size() - 2);
     // Two end records in the last 1027 bytes: the one nearer the end wins.
     const TBytes twoRecords = Concat(TwoEntryArchive(), EMPTY_ARCHIVE);
@@ -213,7 +213,7 @@ TEST(ZipFileEndRecord, SearchFindsTheRecordInAwkwardPlaces)
     };
     // A signature straddling two search windows (window starts at size - 1027 - 1023).
     for (std::size_t padding = 1015; padding <= 1025; ++padding) {
-        TBytes archive = TwoEntryArchive(TBytes(padding, 'p'));
+        TBytes archive = TwoEntryArchive(std::string(padding, 'p'));
         cases.push_back({"straddle", archive, 2});
     }
     for (const auto& c : cases) {
@@ -266,7 +266,7 @@ TEST(ZipFileClose, ReadWriteOnAFileCutsAnOlderLongerDirectory)
 {
     TTempDir dir;
     const std::string path = dir / "rw.zip";
-    testing_support::WriteFileBytes(path, TwoEntryArchive(TBytes(300, 'c')));
+    testing_support::WriteFileBytes(path, TwoEntryArchive(std::string(300, 'c')));
     {
         TZipFile zip;
         zip.Open(path, zmReadWrite);

@@ -31,6 +31,7 @@ struct TRawEntry {
     std::uint32_t ExternalAttributes = 0;
     platform::TBytes LocalExtra;
     platform::TBytes CentralExtra;
+    std::string Comment; // the entry's comment bytes
     std::uint32_t LocalSignature = 0x04034B50;
 };
 
@@ -161,13 +162,14 @@ inline platform::TBytes BuildArchive(const std::vector<TRawEntry>& entries, cons
         Put32(out, e.UncompressedSize);
         Put16(out, static_cast<std::uint32_t>(e.Name.size()));
         Put16(out, static_cast<std::uint32_t>(e.CentralExtra.size()));
-        Put16(out, 0);
+        Put16(out, static_cast<std::uint32_t>(e.Comment.size()));
         Put16(out, 0);
         Put16(out, 0);
         Put32(out, e.ExternalAttributes);
         Put32(out, offsets[i]);
         PutText(out, e.Name);
         PutBytes(out, e.CentralExtra);
+        PutText(out, e.Comment);
     }
     const auto centralSize = static_cast<std::uint32_t>(out.size() - centralOffset);
     Put32(out, 0x06054B50);
