@@ -28,19 +28,13 @@ std::string ExpandFileName(const std::string& path)
         return path;
     const std::string full = path.front() == '/' ? path : CurrentFolder() + "/" + path;
     std::vector<std::string> segments;
-    std::size_t start = 0;
-    while (start <= full.size()) {
-        std::size_t end = full.find('/', start);
-        if (end == std::string::npos)
-            end = full.size();
-        std::string segment = full.substr(start, end - start);
+    for (auto& segment : SplitPathSegments(full)) {
         if (segment == "..") {
             if (!segments.empty())
                 segments.pop_back();
         } else if (!segment.empty() && segment != ".") {
             segments.push_back(std::move(segment));
         }
-        start = end + 1;
     }
     std::string result;
     for (const auto& segment : segments)
@@ -50,6 +44,20 @@ std::string ExpandFileName(const std::string& path)
     if (full.back() == '/')
         result += '/';
     return result;
+}
+
+std::vector<std::string> SplitPathSegments(const std::string& path)
+{
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(PATH_DELIMITER, start);
+        if (end == std::string::npos)
+            end = path.size();
+        segments.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return segments;
 }
 
 std::string ExtractFileName(const std::string& path)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -10,6 +11,9 @@ inline constexpr char PATH_DELIMITER = '/';
 // The path made absolute against the process's current folder; "." and ".."
 // segments and repeated separators are folded. An empty path stays empty.
 std::string ExpandFileName(const std::string& path);
+
+// The parts of a path between its '/' separators, empty parts included.
+std::vector<std::string> SplitPathSegments(const std::string& path);
 
 // The part after the last '/'.
 std::string ExtractFileName(const std::string& path);

@@ -27,25 +27,11 @@ bool IsRootedOrHasColon(const std::string& normalized)
     return normalized.starts_with('/') || normalized.find(':') != std::string::npos;
 }
 
-std::vector<std::string> SplitSegments(const std::string& normalized)
-{
-    std::vector<std::string> segments;
-    std::size_t start = 0;
-    while (start <= normalized.size()) {
-        std::size_t end = normalized.find('/', start);
-        if (end == std::string::npos)
-            end = normalized.size();
-        segments.push_back(normalized.substr(start, end - start));
-        start = end + 1;
-    }
-    return segments;
-}
-
 // Folds '.' and '..' within the name alone; a '..' with nothing left to fold climbs out.
 std::vector<std::string> ResolveSegments(const std::string& normalized, const std::string& entryName)
 {
     std::vector<std::string> resolved;
-    for (auto& segment : SplitSegments(normalized)) {
+    for (auto& segment : platform::SplitPathSegments(normalized)) {
         if (segment.empty() || segment == ".")
             continue;
         if (segment == "..") {
