@@ -290,20 +290,9 @@ TEST_F(Extraction, SecondRunStopsAtTheFileTheFirstLeftReadOnly)
 
 // ---- progress and the current entry ----------------------------------------------------
 
-platform::TBytes Incompressible(std::size_t count)
-{
-    platform::TBytes bytes(count);
-    std::uint32_t state = 12345;
-    for (auto& byte : bytes) {
-        state = state * 1103515245 + 12345;
-        byte = static_cast<std::uint8_t>(state >> 24);
-    }
-    return bytes;
-}
-
 TEST_F(Extraction, ProgressReportsRefillsAndTheFinalSizeForTheCurrentEntry)
 {
-    const platform::TBytes content = Incompressible(300000);
+    const platform::TBytes content = RandomBytes(300000, 12345);
     TObservedZipFile archive;
     archive.Open(WriteArchive({DeflatedEntry("big.bin", content)}), zip::zmRead);
     std::vector<std::int64_t> positions;

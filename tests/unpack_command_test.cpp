@@ -117,17 +117,6 @@ TEST_F(CliCommand, TestReportsTheDamagedEntryAndExitsWith1)
 
 // ---- round trip through the pack command --------------------------------------------------
 
-platform::TBytes Incompressible(std::size_t count)
-{
-    platform::TBytes bytes(count);
-    std::uint32_t state = 2024;
-    for (auto& byte : bytes) {
-        state = state * 1664525 + 1013904223;
-        byte = static_cast<std::uint8_t>(state >> 24);
-    }
-    return bytes;
-}
-
 class RoundTrip : public ::testing::TestWithParam<zip::TZipCompression> {};
 
 TEST_P(RoundTrip, PackThenUnpackGivesTheSameFilesTimesAndReadOnlyState)
@@ -137,7 +126,7 @@ TEST_P(RoundTrip, PackThenUnpackGivesTheSameFilesTimesAndReadOnlyState)
     fs::create_directories(sources / "a");
     fs::create_directories(sources / "b");
     WriteFileText((sources / "a/text.txt").string(), std::string(50000, 'x') + "end\n");
-    WriteFileBytes((sources / "b/random.bin").string(), Incompressible(300000));
+    WriteFileBytes((sources / "b/random.bin").string(), RandomBytes(300000, 2024));
     WriteFileText((sources / "empty").string(), "");
     WriteFileText((sources / "Relatório final.txt").string(), "acentuação\n");
     WriteFileText((sources / "locked.txt").string(), "read-only\n");
