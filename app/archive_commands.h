@@ -17,9 +17,12 @@ std::vector<std::string> SplitSourceLines(const std::string& text);
 
 // The pack command: creates the archive at destination (used exactly as given, replacing
 // an existing file) and adds each source in order under its file-name part. The archive
-// is finished (central directory and end record written, file closed) before it returns,
-// so a failure while finishing is raised here. On failure the archive still holds the
-// entries added before it. onProgress, when set, follows the copying of each file.
+// is written to a temporary file beside the destination and moved over it once finished
+// (central directory and end record written, file closed), so a failure while finishing
+// is raised here and leaves the destination as it was. An unusable destination fails
+// before any source is read. After a failing source the destination holds the entries
+// added before it; platform::EAbort (a cancel, e.g. from onProgress) leaves the
+// destination untouched. onProgress, when set, follows the copying of each file.
 void PackFiles(const std::string& destination, const std::vector<std::string>& sources,
                zip::TZipCompression method = zip::zcDeflate, zip::TZipProgressEvent onProgress = {});
 

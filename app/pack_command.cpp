@@ -1,18 +1,54 @@
 // The pack command: a new archive holding each source file under its file-name part.
+// The archive is written to a temporary file beside the destination and moved over it
+// only once closed, so an interrupted or failed pack never leaves a broken archive in
+// place of the old one.
 #include "app/archive_commands.h"
 
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/system_error_text.h"
+#include "platform/text_format.h"
+#include "zip/replacement_file.h"
 #include "zip/zip_file.h"
+
+#include <cerrno>
 
 namespace app {
 
 namespace {
 
-// Finishes an archive after a failure so that it holds the entries added before it; the
-// failure being handled is the one reported, so a second one from closing is dropped.
-void CloseAfterFailure(zip::TZipFile& archive) noexcept
+[[noreturn]] void RaiseCannotCreate(const std::string& destination, int errorCode)
+{
+    throw platform::EFCreateError(platform::FormatText(
+        platform::SFCreateErrorEx, platform::ExpandFileName(destination), platform::SystemErrorText(errorCode)));
+}
+
+// An empty path, a folder or an existing file that may not be replaced fails before any
+// source is read; a missing folder fails when the temporary file is created beside it.
+void RefuseUnusableDestination(const std::string& destination)
+{
+    if (destination.empty())
+        RaiseCannotCreate(destination, ENOENT);
+    if (const int refusal = platform::ReplaceRefusal(destination))
+        RaiseCannotCreate(destination, refusal);
+}
+
+// Closes the archive (central directory and end record) and moves it into place.
+void FinishAndReplace(zip::TZipFile& archive, zip::TReplacementFile& output)
+{
+    archive.Close();
+    output.FlushToDisk();
+    output.ReplaceTarget();
+}
+
+// After a failing line the destination receives the entries added before it. The failure
+// being handled is the one reported: when finishing fails as well, the temporary file is
+// dropped and the destination keeps what it held.
+void FinishAfterFailure(zip::TZipFile& archive, zip::TReplacementFile& output) noexcept
 {
     try {
-        archive.Close();
+        FinishAndReplace(archive, output);
     } catch (...) {
     }
 }
@@ -22,18 +58,22 @@ void CloseAfterFailure(zip::TZipFile& archive) noexcept
 void PackFiles(const std::string& destination, const std::vector<std::string>& sources,
                zip::TZipCompression method, zip::TZipProgressEvent onProgress)
 {
+    RefuseUnusableDestination(destination);
+    zip::TReplacementFile output(destination);
     zip::TZipFile archive;
     archive.SetOnProgress(std::move(onProgress));
-    archive.Open(destination, zip::zmWrite);
+    archive.Open(output.Stream(), zip::zmWrite);
     try {
         for (const std::string& source : sources)
             archive.Add(source, "", method);
+    } catch (const platform::EAbort&) {
+        // A cancel is not a failing line: the temporary file goes, the destination stays.
+        throw;
     } catch (...) {
-        CloseAfterFailure(archive);
+        FinishAfterFailure(archive, output);
         throw;
     }
-    // Closing writes the central directory and end record; its failure is this command's.
-    archive.Close();
+    FinishAndReplace(archive, output);
 }
 
 } // namespace app

@@ -60,6 +60,15 @@ public:
     using EError::EError;
 };
 
+inline constexpr const char* SOperationAborted = "Operation aborted";
+
+// A silent cancellation: the operator stopped the work. Whoever started something undoes
+// it and passes the exception on; nothing shows it as an error.
+class EAbort : public EError {
+public:
+    EAbort() : EError(SOperationAborted) {}
+};
+
 inline constexpr const char* SReadError = "Stream read error";
 inline constexpr const char* SWriteError = "Stream write error";
 inline constexpr const char* SFOpenErrorEx = "Cannot open file \"%s\". %s";

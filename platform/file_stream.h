@@ -28,6 +28,8 @@ public:
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override;
     void SetSize(std::int64_t newSize) override;
+    // Forces what was written down to the disk; a failure raises EWriteError.
+    void FlushToDisk();
 
     const std::string& FileName() const { return FFileName; }
     int Handle() const { return FHandle; }

@@ -37,4 +37,10 @@ bool ApplyDosAttributes(const std::string& path, std::uint32_t attributes);
 // value for why it cannot be replaced (EISDIR for a folder, EACCES otherwise).
 int ReplaceRefusal(const std::string& path);
 
+// Moves the file at source over target in one step: target names either its old file or
+// the new one, never a partial file. An existing target is replaced (a link there is
+// replaced, not followed). A failure raises EFCreateError naming the target:
+// "Cannot create file "%s". %s".
+void MoveFileReplacing(const std::string& source, const std::string& target);
+
 } // namespace platform

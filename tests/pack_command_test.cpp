@@ -1,6 +1,7 @@
 // The pack command and the source list it takes: what the archive holds after success and
 // after each kind of failure.
 #include "app/archive_commands.h"
+#include "platform/errors.h"
 #include "platform/memory_stream.h"
 #include "support/test_support.h"
 #include "support/tmpfs_mount.h"
@@ -8,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+
 
 using platform::TBytes;
 using testing_support::BytesOf;
@@ -37,6 +40,16 @@ std::vector<std::string> NamesIn(const std::string& archivePath)
 {
     std::vector<std::string> names;
     HeadersIn(archivePath, &names);
+    return names;
+}
+
+// The names in a folder, to show that no temporary file was left behind.
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -143,8 +156,10 @@ TEST_P(PackFailure, ArchiveIsFinishedWithTheEntriesBeforeTheFailure)
         return text;
     };
     const std::string archive = Dir / "out.zip";
+    WriteFileText(archive, "an older file, replaced by the earlier entries");
     EXPECT_EQ(ErrorOf([&] { app::PackFiles(archive, app::SplitSourceLines(fill(c.ListText))); }), fill(c.Message));
     EXPECT_EQ(NamesIn(archive), c.KeptEntries);
+    EXPECT_EQ(FolderNames(Dir.Path().string()), (std::vector<std::string>{"one.txt", "out.zip", "two.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,14 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
                          "Cannot open file \"$/three.txt\". No such file or directory"},
         TPackFailureCase{"folder_in_the_list", "$/one.txt\r\n$/two.txt\r\n$\r\n", {"one.txt", "two.txt"},
                          "Cannot open file \"$\". Is a directory"},
-        TPackFailureCase{"archive_in_its_own_list", "$/one.txt\n$/out.zip\n$/two.txt", {"one.txt"},
-                         "Cannot open file \"$/out.zip\". Resource temporarily unavailable"},
         TPackFailureCase{"first_line_empty", "\n$/one.txt", {}, "File name must not be empty"}),
     [](const auto& info) { return std::string(info.param.Situation); });
 
-TEST_F(PackCommand, DestinationThatCannotBeCreatedWritesNothing)
+TEST_F(PackCommand, DestinationThatCannotBeCreatedFailsBeforeAnySourceIsRead)
 {
-    const std::string source = File("one.txt", "1");
+    // The source is missing: reading it first would report that instead.
+    const std::string source = Dir / "absent.txt";
     const std::string readOnly = File("locked.zip", "keep me");
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     const struct {
@@ -180,18 +194,54 @@ TEST_F(PackCommand, DestinationThatCannotBeCreatedWritesNothing)
     }
     EXPECT_EQ(testing_support::ReadFileText(readOnly), "keep me");
     EXPECT_FALSE(std::filesystem::exists(Dir / "missing"));
+    EXPECT_EQ(FolderNames(Dir.Path().string()), (std::vector<std::string>{"locked.zip"}));
 }
 
-TEST_F(PackCommand, FailureWhileFinishingIsRaised)
+TEST_F(PackCommand, FailureWhileFinishingIsRaisedAndLeavesTheOldArchive)
 {
     const std::string volume = Dir / "volume";
     std::filesystem::create_directory(volume);
     testing_support::TTmpfsMount mount(volume, "64k");
     if (!mount.Mounted())
         GTEST_SKIP() << "needs root and a host that lets it mount a tmpfs";
-    // One stored entry fills the 64 KiB volume to the last byte: the entries fit, the
-    // central directory does not.
-    const std::string source = File("f", std::string(65536 - 30 - 1, 'f'));
-    EXPECT_EQ(ErrorOf([&] { app::PackFiles(volume + "/full.zip", {source}, zip::zcStored); }),
-              "Error writing zip file");
+    const std::string archive = volume + "/full.zip";
+    app::PackFiles(archive, {File("old.txt", "the old archive")});
+    const TBytes oldArchive = ReadFileBytes(archive);
+    // The old archive takes one 4 KiB page of the 64 KiB volume; one stored entry fills the
+    // rest to the last byte: the entry fits, the central directory does not.
+    const std::string source = File("f", std::string(65536 - 4096 - 30 - 1, 'f'));
+    EXPECT_EQ(ErrorOf([&] { app::PackFiles(archive, {source}, zip::zcStored); }), "Error writing zip file");
+    EXPECT_EQ(ReadFileBytes(archive), oldArchive);
+    EXPECT_EQ(FolderNames(volume), (std::vector<std::string>{"full.zip"}));
+}
+
+TEST_F(PackCommand, CancelLeavesTheOldArchiveByteForByte)
+{
+    const std::string archive = Dir / "out.zip";
+    app::PackFiles(archive, {File("old.txt", "the old archive")});
+    const TBytes oldArchive = ReadFileBytes(archive);
+    const std::vector<std::string> sources = {File("a.txt", "first"), File("b.txt", std::string(300000, 'b'))};
+    int progressCalls = 0;
+    const auto cancelInSecondFile = [&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader&,
+                                        std::int64_t) {
+        ++progressCalls;
+        if (fileName == sources[1])
+            throw platform::EAbort();
+    };
+    EXPECT_THROW(app::PackFiles(archive, sources, zip::zcDeflate, cancelInSecondFile), platform::EAbort);
+    EXPECT_GT(progressCalls, 1);
+    EXPECT_EQ(ReadFileBytes(archive), oldArchive);
+    EXPECT_EQ(FolderNames(Dir.Path().string()), (std::vector<std::string>{"a.txt", "b.txt", "old.txt", "out.zip"}));
+}
+
+TEST_F(PackCommand, NewArchiveKeepsThePermissionsOfTheOneItReplaces)
+{
+    const std::string archive = Dir / "out.zip";
+    WriteFileText(archive, "old");
+    ASSERT_EQ(::chmod(archive.c_str(), 0640), 0);
+    app::PackFiles(archive, {File("a.txt", "a")});
+    struct stat info {};
+    ASSERT_EQ(::stat(archive.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(NamesIn(archive), (std::vector<std::string>{"a.txt"}));
 }

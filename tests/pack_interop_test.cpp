@@ -232,3 +232,25 @@ TEST(PackCli, WrongUsageExitsWith2AndWritesNothing)
         EXPECT_FALSE(fs::exists(dir / "out.zip")) << usage;
     }
 }
+
+// A pack killed at any moment leaves the old archive byte for byte, or the complete new one.
+// Where the kill lands depends on the machine's speed; every outcome is checked either way.
+TEST(PackCli, KilledPackLeavesTheOldArchiveOrTheCompleteNewOne)
+{
+    TTempDir dir;
+    const std::string archive = dir / "out.zip";
+    WriteFileText(dir / "old.txt", "the old archive");
+    ASSERT_EQ(Cli("pack " + ShellQuote(archive) + " " + ShellQuote(dir / "old.txt")).ExitCode, 0);
+    const TBytes oldArchive = ReadFileBytes(archive);
+    WriteFileBytes(dir / "big.bin", RandomBytes(32 << 20, 3));
+    for (const char* delay : {"0.05", "0.2", "0.5", "1"}) {
+        RunCommand(ShellQuote(CliPath()) + " pack " + ShellQuote(archive) + " " + ShellQuote(dir / "big.bin") +
+                   " & pid=$!; sleep " + delay + "; kill -KILL $pid; wait $pid");
+        if (ReadFileBytes(archive) == oldArchive)
+            continue;
+        const TCommandResult tested = Cli("test " + ShellQuote(archive));
+        EXPECT_EQ(tested.ExitCode, 0) << "killed after " << delay << " s: " << tested.Errors;
+        EXPECT_EQ(Lines(tested.Output), (std::vector<std::string>{"OK\tbig.bin", "No errors in 1 entries"}));
+        WriteFileBytes(archive, oldArchive);
+    }
+}

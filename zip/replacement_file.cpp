@@ -1,6 +1,7 @@
 #include "zip/replacement_file.h"
 
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/system_error_text.h"
 #include "platform/text_format.h"
@@ -102,11 +103,16 @@ void TReplacementFile::KeepPermissionsOfTarget()
     ::fchmod(FStream->Handle(), target.st_mode & 0777);
 }
 
+void TReplacementFile::FlushToDisk()
+{
+    if (FStream)
+        FStream->FlushToDisk();
+}
+
 void TReplacementFile::ReplaceTarget()
 {
     FStream.reset();
-    if (::rename(FTemporaryPath.c_str(), FTargetPath.c_str()) != 0)
-        RaiseCreateError(FTargetPath, platform::SystemErrorText(errno));
+    platform::MoveFileReplacing(FTemporaryPath, FTargetPath);
     FReplaced = true;
 }
 

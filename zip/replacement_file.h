@@ -27,6 +27,9 @@ public:
     const std::string& TemporaryPath() const { return FTemporaryPath; }
     // Closes the temporary file, so that its times and attributes can be set by path.
     void CloseStream() { FStream.reset(); }
+    // Forces the temporary file's data to the disk, so that once moved it survives a power
+    // loss whole; a failure raises EWriteError.
+    void FlushToDisk();
     // Renames the temporary file over the target; a link there is replaced, not followed.
     void ReplaceTarget();
 

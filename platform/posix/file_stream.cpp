@@ -144,4 +144,14 @@ void TFileStream::SetSize(std::int64_t newSize)
         throw EStreamError(SystemErrorText(errno));
 }
 
+void TFileStream::FlushToDisk()
+{
+    int result;
+    do {
+        result = ::fsync(FHandle);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        throw EWriteError(SWriteError);
+}
+
 } // namespace platform

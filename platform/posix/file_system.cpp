@@ -1,9 +1,13 @@
 #include "platform/file_system.h"
 
+#include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/system_error_text.h"
+#include "platform/text_format.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace platform {
@@ -97,6 +101,12 @@ int ReplaceRefusal(const std::string& path)
     if (!S_ISREG(info->st_mode) || (info->st_mode & S_IWUSR) == 0)
         return EACCES;
     return 0;
+}
+
+void MoveFileReplacing(const std::string& source, const std::string& target)
+{
+    if (::rename(source.c_str(), target.c_str()) != 0)
+        throw EFCreateError(FormatText(SFCreateErrorEx, ExpandFileName(target), SystemErrorText(errno)));
 }
 
 } // namespace platform
