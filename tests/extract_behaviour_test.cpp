@@ -16,6 +16,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -36,6 +38,14 @@ std::int64_t ModifiedSecondsOf(const std::string& path)
     struct stat info {};
     ::stat(path.c_str(), &info);
     return info.st_mtim.tv_sec;
+}
+
+std::string Repeated(std::size_t count)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i)
+        text += static_cast<char>('a' + i % 26);
+    return text;
 }
 
 std::string ReadAll(platform::TStream& stream, std::int64_t count)
@@ -350,6 +360,80 @@ TEST_F(Extraction, ReadGivesTheDataAndTheLocalHeader)
     data = archive.Read(0, local);
     EXPECT_EQ(ReadAll(*data, 11), "stored text");
 }
+
+TEST_F(Extraction, ReadNeverReadsPastTheEntrysCompressedData)
+{
+    // Records the furthest byte any read reached.
+    class TWatchedStream : public platform::TMemoryStream {
+    public:
+        using platform::TMemoryStream::TMemoryStream;
+        std::int64_t Read(void* buffer, std::int64_t count) override
+        {
+            const std::int64_t got = platform::TMemoryStream::Read(buffer, count);
+            Furthest = std::max(Furthest, Position());
+            return got;
+        }
+        std::int64_t Furthest = 0;
+    };
+    const platform::TBytes content = RandomBytes(1000, 7);
+    const TRawEntry entry = DeflatedEntry("a.bin", content);
+    TWatchedStream stream(BuildArchive({entry, StoredEntry("b.txt", "the next entry")}));
+    zip::TZipFile archive;
+    archive.Open(stream, zip::zmRead);
+    stream.Furthest = 0;
+
+    zip::TZipHeader local;
+    const auto data = archive.Read(0, local);
+    EXPECT_EQ(ReadAll(*data, 1000), std::string(content.begin(), content.end()));
+    char extra = 0;
+    EXPECT_EQ(data->Read(&extra, 1), 0);
+    const std::int64_t dataEnd = 30 + 5 + entry.CompressedSize; // local header, name, data
+    EXPECT_EQ(stream.Furthest, dataEnd);
+}
+
+struct TAfterCloseCase {
+    const char* Name;
+    std::function<void(std::unique_ptr<zip::TZipFile>&, const std::string& otherArchive)> End;
+};
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TAfterCloseCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+const TAfterCloseCase AFTER_CLOSE_CASES[] = {
+    {"Close", [](auto& archive, const std::string&) { archive->Close(); }},
+    {"OpenAnother", [](auto& archive, const std::string& other) { archive->Open(other, zip::zmRead); }},
+    {"Destroy", [](auto& archive, const std::string&) { archive.reset(); }},
+};
+
+class ReadStreamAfterClose : public Extraction, public ::testing::WithParamInterface<TAfterCloseCase> {};
+
+TEST_P(ReadStreamAfterClose, FailsClearlyInsteadOfReadingFreedMemory)
+{
+    const std::string other = FTemp / "other.zip";
+    WriteFileBytes(other, BuildArchive({StoredEntry("x.txt", "x")}));
+    auto archive = std::make_unique<zip::TZipFile>();
+    archive->Open(WriteArchive({DeflatedEntry("a.txt", Repeated(100000)), StoredEntry("b.txt", "b")}), zip::zmRead);
+    zip::TZipHeader local;
+    auto deflated = archive->Read(0, local);
+    auto stored = archive->Read(1, local);
+    char first = 0;
+    ASSERT_EQ(deflated->Read(&first, 1), 1);
+
+    GetParam().End(archive, other);
+    const std::string closed = zip::ZipMessageText(zip::TZipMessage::SZipEntryStreamClosed);
+    char buffer[16];
+    EXPECT_EQ(ErrorOf([&] { deflated->Read(buffer, sizeof buffer); }), closed);
+    EXPECT_EQ(ErrorOf([&] { stored->Read(buffer, sizeof buffer); }), closed);
+    EXPECT_EQ(ErrorOf([&] { deflated->Position(); }), closed);
+    deflated.reset();
+    stored.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ReadStreamAfterClose, ::testing::ValuesIn(AFTER_CLOSE_CASES),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Extraction, ReadAndExtractNeedAnArchiveOpenForReading)
 {

@@ -10,6 +10,7 @@
 #include "support/file_tree.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
+#include "zip/checked_copy.h"
 #include "zip/zip_exception.h"
 #include "zip/zip_file.h"
 
@@ -245,6 +246,26 @@ const std::vector<TDamageCase>& DamageCases()
         platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntryCrcMismatch), "victim.txt");
     const std::string SIZE_MESSAGE =
         platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntrySizeMismatch), "victim.txt");
+    const std::string COMPRESSED_SIZE_MESSAGE =
+        platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntryCompressedSizeMismatch), "victim.txt");
+    const std::string ENCRYPTED_MESSAGE =
+        platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntryEncrypted), "victim.txt");
+    // A Deflate entry whose directory gives another compressed size: a fixed one, or the
+    // true one plus delta.
+    const auto deflateWithCompressedSize = [](std::uint32_t size) {
+        return [=] {
+            TRawEntry e = DeflatedEntry("victim.txt", Repeated(5000));
+            e.CompressedSize = size;
+            return e;
+        };
+    };
+    const auto deflateWithCompressedSizeOff = [](std::int64_t delta) {
+        return [=] {
+            TRawEntry e = DeflatedEntry("victim.txt", Repeated(5000));
+            e.CompressedSize = static_cast<std::uint32_t>(e.CompressedSize + delta);
+            return e;
+        };
+    };
     static const std::vector<TDamageCase> cases = {
     {"CorruptDeflate",
      [] {
@@ -296,6 +317,25 @@ const std::vector<TDamageCase>& DamageCases()
          return e;
      },
      SIZE_MESSAGE},
+    {"DeflateCompressedSizeZero", deflateWithCompressedSize(0), COMPRESSED_SIZE_MESSAGE},
+    {"DeflateCompressedSizeThree", deflateWithCompressedSize(3), COMPRESSED_SIZE_MESSAGE},
+    {"DeflateCompressedSizeOneShort", deflateWithCompressedSizeOff(-1), COMPRESSED_SIZE_MESSAGE},
+    {"DeflateCompressedSizeOneLong", deflateWithCompressedSizeOff(1), COMPRESSED_SIZE_MESSAGE},
+    {"DeflateCompressedSizeBillion", deflateWithCompressedSize(1000000000), COMPRESSED_SIZE_MESSAGE},
+    {"EncryptedStored",
+     [] {
+         TRawEntry e = StoredEntry("victim.txt", "new contents");
+         e.Flag = 0x0001;
+         return e;
+     },
+     ENCRYPTED_MESSAGE},
+    {"EncryptedDeflate",
+     [] {
+         TRawEntry e = DeflatedEntry("victim.txt", "new contents");
+         e.Flag = 0x0001;
+         return e;
+     },
+     ENCRYPTED_MESSAGE},
     {"BadLocalSignature",
      [] {
          TRawEntry e = StoredEntry("victim.txt", "new contents");
@@ -333,6 +373,18 @@ TEST_P(DamagedEntry, FailsWithoutLeavingANewFile)
     const std::string destination = FTemp / "dest";
     EXPECT_EQ(ErrorOf([&] { ExtractAll({GetParam().Entry()}, destination); }), GetParam().Message);
     EXPECT_EQ(TreeNames(ReadTree(destination)), std::vector<std::string>{});
+}
+
+TEST_P(DamagedEntry, TestingTheEntryFindsTheSameFault)
+{
+    zip::TZipFile archive;
+    archive.Open(WriteArchive({GetParam().Entry()}), zip::zmRead);
+    EXPECT_EQ(ErrorOf([&] {
+                  zip::TZipHeader local;
+                  const auto data = archive.Read(0, local);
+                  zip::CopyCheckedEntryData(*data, nullptr, archive.FileInfo(0), "victim.txt");
+              }),
+              GetParam().Message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedEntry, ::testing::ValuesIn(DamageCases()),

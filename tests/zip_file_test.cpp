@@ -228,6 +228,39 @@ TEST(ZipFileEndRecord, SearchFindsTheRecordInAwkwardPlaces)
     EXPECT_EQ(zip.Comment(), std::string("ab\0\0", 4));
 }
 
+TEST(ZipFileComments, LongestCommentsAreCutAtACharacterAndOpenAgain)
+{
+    struct TCase {
+        const char* Name;
+        std::string Written;
+        std::string ReadBack;
+    };
+    const std::string full(65535, 'c');
+    const std::string almost(65534, 'c');
+    const TCase cases[] = {
+        {"exactly the longest", full, full},
+        {"one byte too long", full + "d", full},
+        {"a two-byte character across the limit", almost + "\xC3\xA9", almost},
+        {"a four-byte character across the limit", std::string(65533, 'c') + "\xF0\x9F\x98\x80", std::string(65533, 'c')},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream stream;
+        {
+            TZipFile zip;
+            zip.Open(stream, zmWrite);
+            zip.Add(TBytes{'x'}, "x.txt");
+            zip.SetComment(c.Written);
+            zip.SetFileComment(0, c.Written);
+            zip.Close();
+        }
+        stream.SetPosition(0);
+        TZipFile zip;
+        ASSERT_NO_THROW(zip.Open(stream, zmRead)) << c.Name;
+        EXPECT_EQ(zip.Comment(), c.ReadBack) << c.Name;
+        EXPECT_EQ(zip.FileComment(0), c.ReadBack) << c.Name;
+    }
+}
+
 TEST(ZipFileEndRecord, DamagedArchivesGiveTheirErrors)
 {
     const TBytes good = TwoEntryArchive();

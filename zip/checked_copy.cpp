@@ -1,6 +1,6 @@
 #include "zip/checked_copy.h"
 
-#include "zip/stored_stream.h"
+#include "platform/errors.h"
 #include "zip/zip_exception.h"
 
 #include <algorithm>
@@ -10,16 +10,32 @@ namespace zip {
 
 namespace {
 
-// A stored entry's data is its compressed bytes, read straight from the archive, so its
-// end cannot be probed: its two sizes must agree. Any other codec stream ends where its
-// data ends, so one more byte must not arrive.
-void CheckNothingBeyondSize(platform::TStream& data, const TZipHeader& entry, const std::string& entryName)
+bool IsStored(const TZipHeader& entry)
 {
-    if (dynamic_cast<TStoredStream*>(&data) != nullptr) {
-        if (entry.CompressedSize != entry.UncompressedSize)
-            throw EZipException(TZipMessage::SZipEntrySizeMismatch, entryName);
+    return (entry.CompressionMethod & 0xFF) == zcStored;
+}
+
+// A stream that delivers nothing before the announced size: compressed data cut short by
+// its compressed size, or a decoder that ended early.
+[[noreturn]] void RaiseShortData(const TEntryDataStream& data, const std::string& entryName)
+{
+    if (data.CompressedInput().ReadPastEnd())
+        throw EZipException(TZipMessage::SZipEntryCompressedSizeMismatch, entryName);
+    throw platform::EReadError(platform::SReadError);
+}
+
+} // namespace
+
+void CheckStoredSizes(const TZipHeader& entry, const std::string& entryName)
+{
+    if (IsStored(entry) && entry.CompressedSize != entry.UncompressedSize)
+        throw EZipException(TZipMessage::SZipEntrySizeMismatch, entryName);
+}
+
+void CheckNothingBeyondSize(TEntryDataStream& data, const TZipHeader& entry, const std::string& entryName)
+{
+    if (IsStored(entry))
         return;
-    }
     if (entry.CompressedSize == 0 && entry.UncompressedSize == 0)
         return; // no data to look into
     std::uint8_t extra = 0;
@@ -27,25 +43,44 @@ void CheckNothingBeyondSize(platform::TStream& data, const TZipHeader& entry, co
         throw EZipException(TZipMessage::SZipEntrySizeMismatch, entryName);
 }
 
-} // namespace
+void CheckCompressedDataUsedUp(const TEntryDataStream& data, const std::string& entryName)
+{
+    const TBoundedStream& input = data.CompressedInput();
+    if (input.Remaining() != 0 || input.ReadPastEnd())
+        throw EZipException(TZipMessage::SZipEntryCompressedSizeMismatch, entryName);
+}
 
-void CopyCheckedEntryData(platform::TStream& data, platform::TStream* target, const TZipHeader& entry,
+void CheckEntryCrc(std::uint32_t crc, const TZipHeader& entry, const std::string& entryName)
+{
+    if (crc != entry.CRC32)
+        throw EZipException(TZipMessage::SZipEntryCrcMismatch, entryName);
+}
+
+void CopyCheckedEntryData(TEntryDataStream& data, platform::TStream* target, const TZipHeader& entry,
                           const std::string& entryName)
 {
+    CheckStoredSizes(entry, entryName);
     std::int64_t remaining = entry.UncompressedSize;
     uLong crc = ::crc32(0, nullptr, 0);
     platform::TBytes buffer(static_cast<std::size_t>(std::min(remaining, platform::COPY_BLOCK_SIZE)));
     while (remaining > 0) {
         const std::int64_t block = std::min<std::int64_t>(remaining, static_cast<std::int64_t>(buffer.size()));
-        data.ReadBuffer(buffer.data(), block);
+        std::int64_t filled = 0;
+        while (filled < block) {
+            const std::int64_t got = data.Read(buffer.data() + filled, block - filled);
+            if (got <= 0)
+                RaiseShortData(data, entryName);
+            filled += got;
+        }
         crc = ::crc32(crc, buffer.data(), static_cast<uInt>(block));
         if (target != nullptr)
             target->WriteBuffer(buffer.data(), block);
         remaining -= block;
     }
     CheckNothingBeyondSize(data, entry, entryName);
-    if (static_cast<std::uint32_t>(crc) != entry.CRC32)
-        throw EZipException(TZipMessage::SZipEntryCrcMismatch, entryName);
+    if (!(entry.CompressedSize == 0 && entry.UncompressedSize == 0))
+        CheckCompressedDataUsedUp(data, entryName);
+    CheckEntryCrc(static_cast<std::uint32_t>(crc), entry, entryName);
 }
 
 } // namespace zip

@@ -94,4 +94,9 @@ void SetCreateDecompressStreamCallBack(TCreateDecompressStream callBack)
     Registry().FCreateDecompressStreamCallBack = std::move(callBack);
 }
 
+bool HasDecompressHook()
+{
+    return Registry().FOnCreateDecompressStream || Registry().FCreateDecompressStreamCallBack;
+}
+
 } // namespace zip

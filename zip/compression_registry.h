@@ -40,5 +40,7 @@ TCompressionHandler CompressionHandler(TZipCompression method);
 // unless a caller sets them.
 void SetOnCreateDecompressStream(TCreateDecompressStream hook);
 void SetCreateDecompressStreamCallBack(TCreateDecompressStream callBack);
+// True when either slot is set: only then can an encrypted Deflate entry be read.
+bool HasDecompressHook();
 
 } // namespace zip

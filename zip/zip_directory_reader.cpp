@@ -9,7 +9,8 @@ namespace zip {
 
 namespace {
 
-constexpr std::int64_t END_SEARCH_LIMIT = 65535;
+// The longest comment (65535 bytes) and the 22-byte record it follows.
+constexpr std::int64_t END_SEARCH_LIMIT = MAX_ZIP_COMMENT + ENDOFHEADER_SIZE;
 constexpr std::int64_t END_SEARCH_WINDOW = 1027;
 constexpr std::int64_t SIGNATURE_SIZE = 4;
 
@@ -34,7 +35,7 @@ platform::TBytes ReadArray(platform::TStream& stream, std::uint16_t length, std:
 
 } // namespace
 
-// A backward search over the last 65535 bytes in windows of 1027 bytes that overlap by 4,
+// A backward search over the last 65535 + 22 bytes in windows of 1027 bytes that overlap by 4,
 // so that a signature straddling two windows is still seen. The signature nearest the end
 // of the file wins; one whose 22-byte record would run past the end cannot be complete and
 // is passed over.

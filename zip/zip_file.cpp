@@ -50,6 +50,19 @@ void TruncateTo(platform::TBytes& bytes, std::size_t limit)
         bytes.resize(limit);
 }
 
+// Cuts encoded text to at most limit bytes without splitting a character: in UTF-8 the
+// cut moves back over continuation bytes; the single-byte code pages can be cut anywhere.
+void TruncateTextTo(platform::TBytes& bytes, std::size_t limit, const platform::TEncoding& encoding)
+{
+    if (bytes.size() <= limit)
+        return;
+    std::size_t cut = limit;
+    if (&encoding == &platform::TEncoding::UTF8())
+        while (cut > 0 && (bytes[cut] & 0xC0) == 0x80)
+            --cut;
+    bytes.resize(cut);
+}
+
 } // namespace
 
 TZipFile::TZipFile()
@@ -98,6 +111,7 @@ void TZipFile::Open(platform::TStream& ZipFileStream, TZipMode OpenMode)
         }
     }
     FMode = OpenMode;
+    FOpenArchive = std::make_shared<const bool>(true);
 }
 
 void TZipFile::Close()
@@ -107,6 +121,7 @@ void TZipFile::Close()
         ~TResetOnExit()
         {
             Zip.FMode = zmClosed;
+            Zip.FOpenArchive.reset();
             Zip.FFiles.clear();
             Zip.FStream = nullptr;
             Zip.FFileStream.reset();
@@ -288,7 +303,7 @@ void TZipFile::SetCommentText(const std::string& Value)
     CheckWritable();
     const platform::TEncoding& encoding = FUTF8Support ? platform::TEncoding::UTF8() : GetEncoding();
     FComment = encoding.GetBytes(Value);
-    TruncateTo(FComment, MAX_ZIP_COMMENT);
+    TruncateTextTo(FComment, MAX_ZIP_COMMENT, encoding);
 }
 
 void TZipFile::SetFileCommentText(int Index, const std::string& Value)
@@ -298,7 +313,7 @@ void TZipFile::SetFileCommentText(int Index, const std::string& Value)
     TZipHeader header = FFiles[static_cast<std::size_t>(Index)];
     header.SetUTF8Support(FUTF8Support);
     header.FileComment = GetTextEncode(header).GetBytes(Value);
-    TruncateTo(header.FileComment, MAX_ZIP_COMMENT);
+    TruncateTextTo(header.FileComment, MAX_ZIP_COMMENT, GetTextEncode(header));
     header.FileCommentLength = static_cast<std::uint16_t>(header.FileComment.size());
     FFiles[static_cast<std::size_t>(Index)] = std::move(header);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/encoding.h"
 #include "platform/stream.h"
+#include "zip/entry_data_stream.h"
 #include "zip/file_attributes.h"
 #include "zip/zip_records.h"
 
@@ -77,8 +78,14 @@ public:
 
     // Reading and extracting entries (zip_file_extract.cpp).
     // Opens one entry's data as a decompressing stream; LocalHeader receives its local header.
-    std::unique_ptr<platform::TStream> Read(int Index, TZipHeader& LocalHeader);
-    std::unique_ptr<platform::TStream> Read(const std::string& FileName, TZipHeader& LocalHeader);
+    // The stream reads only the entry's compressed data, as bounded by the directory's
+    // compressed size. It reads from the archive's stream, so it is usable only while the
+    // archive stays open: once Close (or another Open, or destruction) has run, every read
+    // fails with "An entry's data cannot be read after its zip file was closed"; releasing
+    // the stream is always safe. An encrypted entry fails with the encrypted-entry error
+    // unless a decompression hook (compression_registry.h) supplies its Deflate input.
+    std::unique_ptr<TEntryDataStream> Read(int Index, TZipHeader& LocalHeader);
+    std::unique_ptr<TEntryDataStream> Read(const std::string& FileName, TZipHeader& LocalHeader);
     void Extract(int Index, const std::string& Path = "", bool CreateSubdirs = true);
     void Extract(const std::string& FileName, const std::string& Path = "", bool CreateSubdirs = true);
     void ExtractAll(const std::string& Path = "");
@@ -118,8 +125,13 @@ protected:
     TZipProgressEvent FOnProgress;
     std::string FCurrentFile;
     TZipHeader FCurrentHeader;
+    // Alive while the archive is open; entry streams hold a weak reference to it.
+    std::shared_ptr<const bool> FOpenArchive;
 
 private:
+    // The entry's name for messages: decoded as for listing, or as code page 437 when its
+    // bytes do not decode.
+    std::string DisplayNameOf(int Index) const;
     void WriteCentralDirectory();
 };
 

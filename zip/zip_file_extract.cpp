@@ -2,6 +2,7 @@
 #include "zip/zip_file.h"
 
 #include "platform/date_time.h"
+#include "platform/encoding.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -64,6 +65,12 @@ TZipHeader ReadLocalHeader(platform::TStream& stream)
     return header;
 }
 
+// Bit 0 in either header: the data cannot be read without a key.
+bool IsEncrypted(const TZipHeader& entry, const TZipHeader& localHeader)
+{
+    return ((entry.Flag | localHeader.Flag) & FLAG_ENCRYPTED) != 0;
+}
+
 // An existing file that may not be replaced (read-only for its owner, or not a regular
 // file) fails before anything is written, even for a user who could override it.
 void RefuseUnreplaceableTarget(const std::string& path)
@@ -115,7 +122,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<platform::TStream> TZipFile::Read(int Index, TZipHeader& LocalHeader)
+std::string TZipFile::DisplayNameOf(int Index) const
+{
+    try {
+        return InternalGetFileName(Index);
+    } catch (const platform::EEncodingError&) {
+        return platform::TEncoding::CodePage437().GetString(FFiles[static_cast<std::size_t>(Index)].FileName);
+    }
+}
+
+std::unique_ptr<TEntryDataStream> TZipFile::Read(int Index, TZipHeader& LocalHeader)
 {
     CheckReadable();
     if (Index < 0 || Index >= static_cast<int>(FFiles.size()))
@@ -124,14 +140,19 @@ std::unique_ptr<platform::TStream> TZipFile::Read(int Index, TZipHeader& LocalHe
     FStream->SetPosition(static_cast<std::int64_t>(entry.LocalHeaderOffset) + FStartFileData);
     LocalHeader = ReadLocalHeader(*FStream);
     // The codec comes from the directory entry, which a data descriptor never leaves blank.
-    const TCompressionHandler handler = CompressionHandler(static_cast<TZipCompression>(entry.CompressionMethod & 0xFF));
-    std::unique_ptr<platform::TStream> data = handler.Decompress(*FStream, *this, LocalHeader);
-    if (auto* inflate = dynamic_cast<TZDecompressionStream*>(data.get()))
+    const auto method = static_cast<TZipCompression>(entry.CompressionMethod & 0xFF);
+    if (IsEncrypted(entry, LocalHeader) && !(method == zcDeflate && HasDecompressHook()))
+        throw EZipException(TZipMessage::SZipEntryEncrypted, DisplayNameOf(Index));
+    const TCompressionHandler handler = CompressionHandler(method);
+    auto data = std::make_unique<TEntryDataStream>(
+        *FStream, FStream->Position(), static_cast<std::int64_t>(entry.CompressedSize), FOpenArchive,
+        [&](platform::TStream& input) { return handler.Decompress(input, *this, LocalHeader); });
+    if (auto* inflate = dynamic_cast<TZDecompressionStream*>(&data->Decoder()))
         inflate->OnProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
     return data;
 }
 
-std::unique_ptr<platform::TStream> TZipFile::Read(const std::string& FileName, TZipHeader& LocalHeader)
+std::unique_ptr<TEntryDataStream> TZipFile::Read(const std::string& FileName, TZipHeader& LocalHeader)
 {
     return Read(IndexOf(FileName), LocalHeader);
 }
@@ -139,7 +160,7 @@ std::unique_ptr<platform::TStream> TZipFile::Read(const std::string& FileName, T
 void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
 {
     TZipHeader localHeader;
-    const std::unique_ptr<platform::TStream> data = Read(Index, localHeader);
+    const std::unique_ptr<TEntryDataStream> data = Read(Index, localHeader);
     const TCurrentEntryScope current(FCurrentFile, FCurrentHeader, localHeader);
     // A copy: the progress event runs caller code while this entry is in use.
     const TZipHeader entry = FFiles[static_cast<std::size_t>(Index)];

@@ -7,7 +7,7 @@ namespace zip {
 
 namespace {
 
-const std::array<std::pair<TZipMessage, std::string>, 18> MESSAGES = {{
+const std::array<std::pair<TZipMessage, std::string>, 23> MESSAGES = {{
     {TZipMessage::SZipInvalidArgument, "Invalid argument"},
     {TZipMessage::SZipStreamReadError, "Stream read error"},
     {TZipMessage::SZipErrorRead, "Error reading zip file"},
@@ -27,6 +27,13 @@ const std::array<std::pair<TZipMessage, std::string>, 18> MESSAGES = {{
     {TZipMessage::SZipEntrySizeMismatch, "The size of \"%s\" does not match the zip file's directory"},
     {TZipMessage::SZipEntryCrcMismatch, "The CRC-32 of \"%s\" does not match: the entry is damaged"},
     {TZipMessage::SZipEntryOutsideFolder, "The entry \"%s\" would be written outside the destination folder"},
+    {TZipMessage::SZipEntryCompressedSizeMismatch,
+     "The compressed data of \"%s\" does not end where the zip file's directory says: the entry is damaged"},
+    {TZipMessage::SZipEntryEncrypted, "\"%s\" is encrypted; encrypted entries are not supported"},
+    {TZipMessage::SZipEntryOverlaps,
+     "The data of \"%s\" overlaps the data of \"%s\": the zip file is damaged or made to deceive"},
+    {TZipMessage::SZipEntryStreamClosed, "An entry's data cannot be read after its zip file was closed"},
+    {TZipMessage::SZipFolderNotCreated, "Cannot create the folder \"%s\" for the entry \"%s\". %s"},
 }};
 
 } // namespace

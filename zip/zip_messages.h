@@ -24,6 +24,11 @@ enum class TZipMessage {
     SZipEntrySizeMismatch,
     SZipEntryCrcMismatch,
     SZipEntryOutsideFolder,
+    SZipEntryCompressedSizeMismatch,
+    SZipEntryEncrypted,
+    SZipEntryOverlaps,
+    SZipEntryStreamClosed,
+    SZipFolderNotCreated,
 };
 
 // The text for an identifier, with its placeholders ("%s", "%d") unfilled.

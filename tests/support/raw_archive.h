@@ -6,6 +6,7 @@
 #include "platform/stream.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -33,6 +34,9 @@ struct TRawEntry {
     platform::TBytes CentralExtra;
     std::string Comment; // the entry's comment bytes
     std::uint32_t LocalSignature = 0x04034B50;
+    // When set, the entry has no local header or data of its own: its directory record
+    // points at this offset (inside what other entries wrote), as zip bombs do.
+    std::optional<std::uint32_t> CentralOffset;
 };
 
 inline std::uint32_t Crc32Of(const platform::TBytes& bytes)
@@ -118,35 +122,47 @@ inline platform::TBytes UnicodePathField(const std::string& rawName, const std::
     return field;
 }
 
-// Local headers with their data (and a data descriptor when bit 3 is set, in which case
-// the local header carries zero sizes and CRC), then the central directory and the end
-// record with the comment.
+// One entry's local header with its data (and a data descriptor when bit 3 is set, in
+// which case the local header carries zero sizes and CRC).
+inline platform::TBytes LocalRecord(const TRawEntry& e)
+{
+    platform::TBytes out;
+    const bool descriptor = (e.Flag & 0x0008) != 0;
+    Put32(out, e.LocalSignature);
+    Put16(out, 20);
+    Put16(out, e.Flag);
+    Put16(out, e.Method);
+    Put32(out, e.DosDateTime);
+    Put32(out, descriptor ? 0 : e.Crc);
+    Put32(out, descriptor ? 0 : e.CompressedSize);
+    Put32(out, descriptor ? 0 : e.UncompressedSize);
+    Put16(out, static_cast<std::uint32_t>(e.Name.size()));
+    Put16(out, static_cast<std::uint32_t>(e.LocalExtra.size()));
+    PutText(out, e.Name);
+    PutBytes(out, e.LocalExtra);
+    PutBytes(out, e.Data);
+    if (descriptor) {
+        Put32(out, 0x08074B50);
+        Put32(out, e.Crc);
+        Put32(out, e.CompressedSize);
+        Put32(out, e.UncompressedSize);
+    }
+    return out;
+}
+
+// The local records of the entries, then the central directory and the end record with
+// the comment.
 inline platform::TBytes BuildArchive(const std::vector<TRawEntry>& entries, const std::string& comment = "")
 {
     platform::TBytes out;
     std::vector<std::uint32_t> offsets;
     for (const auto& e : entries) {
-        offsets.push_back(static_cast<std::uint32_t>(out.size()));
-        const bool descriptor = (e.Flag & 0x0008) != 0;
-        Put32(out, e.LocalSignature);
-        Put16(out, 20);
-        Put16(out, e.Flag);
-        Put16(out, e.Method);
-        Put32(out, e.DosDateTime);
-        Put32(out, descriptor ? 0 : e.Crc);
-        Put32(out, descriptor ? 0 : e.CompressedSize);
-        Put32(out, descriptor ? 0 : e.UncompressedSize);
-        Put16(out, static_cast<std::uint32_t>(e.Name.size()));
-        Put16(out, static_cast<std::uint32_t>(e.LocalExtra.size()));
-        PutText(out, e.Name);
-        PutBytes(out, e.LocalExtra);
-        PutBytes(out, e.Data);
-        if (descriptor) {
-            Put32(out, 0x08074B50);
-            Put32(out, e.Crc);
-            Put32(out, e.CompressedSize);
-            Put32(out, e.UncompressedSize);
+        if (e.CentralOffset) {
+            offsets.push_back(*e.CentralOffset);
+            continue;
         }
+        offsets.push_back(static_cast<std::uint32_t>(out.size()));
+        PutBytes(out, LocalRecord(e));
     }
     const auto centralOffset = static_cast<std::uint32_t>(out.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
