@@ -415,6 +415,65 @@ TEST_F(HostileArchive, CorruptDeflateInsideAToolMadeArchiveIsADataError)
     EXPECT_EQ(PartFilesBelow(FTemp / "dest"), std::vector<std::string>{});
 }
 
+// ---- entries whose bytes overlap (zip bombs) ------------------------------------------
+
+struct TOverlapCase {
+    const char* Name;
+    // The entries after a harmless first one, whose local record is given.
+    std::function<std::vector<TRawEntry>(const platform::TBytes& firstRecord)> Entries;
+};
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TOverlapCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+const TOverlapCase OVERLAP_CASES[] = {
+    // Two directory records pointing at one local header: one kernel, unpacked twice.
+    {"Overlapped",
+     [](const platform::TBytes& firstRecord) {
+         const TRawEntry kernel = DeflatedEntry("bomb-a.txt", Repeated(200000));
+         TRawEntry again = kernel;
+         again.Name = "bomb-b.txt";
+         again.CentralOffset = static_cast<std::uint32_t>(firstRecord.size());
+         return std::vector<TRawEntry>{kernel, again};
+     }},
+    // An entry whose stored data quotes the next entry's local header and data.
+    {"QuotedOverlap",
+     [](const platform::TBytes& firstRecord) {
+         TRawEntry inner = DeflatedEntry("bomb-b.txt", Repeated(200000));
+         const TRawEntry outer = StoredEntry("bomb-a.txt", LocalRecord(inner));
+         inner.CentralOffset = static_cast<std::uint32_t>(firstRecord.size() + 30 + outer.Name.size());
+         return std::vector<TRawEntry>{outer, inner};
+     }},
+};
+
+class OverlappingEntries : public HostileArchive, public ::testing::WithParamInterface<TOverlapCase> {};
+
+TEST_P(OverlappingEntries, AreRefusedBeforeAnyByteOfThemIsWritten)
+{
+    const TRawEntry first = StoredEntry("first.txt", "1");
+    std::vector<TRawEntry> entries = GetParam().Entries(LocalRecord(first));
+    entries.insert(entries.begin(), first);
+    const std::string message = platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntryOverlaps),
+                                                     "bomb-a.txt", "bomb-b.txt");
+    const std::string destination = FTemp / "dest";
+
+    EXPECT_EQ(ErrorOf([&] { ExtractAll(entries, destination); }), message);
+    EXPECT_EQ(TreeNames(ReadTree(destination)), std::vector<std::string>{"first.txt"});
+
+    zip::TZipFile archive;
+    archive.Open(FTemp / "archive.zip", zip::zmRead);
+    zip::TZipHeader local;
+    EXPECT_EQ(ErrorOf([&] { archive.Read(2, local); }),
+              platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntryOverlaps), "bomb-b.txt",
+                                   "bomb-a.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bombs, OverlappingEntries, ::testing::ValuesIn(OVERLAP_CASES),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // ---- targets that cannot be replaced -------------------------------------------------
 
 TEST_F(HostileArchive, ReadOnlyTargetIsRefusedEvenForRootAndStaysUntouched)

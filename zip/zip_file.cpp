@@ -122,6 +122,7 @@ void TZipFile::Close()
         {
             Zip.FMode = zmClosed;
             Zip.FOpenArchive.reset();
+            Zip.FEntrySpans.reset();
             Zip.FFiles.clear();
             Zip.FStream = nullptr;
             Zip.FFileStream.reset();

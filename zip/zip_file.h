@@ -6,12 +6,14 @@
 #include "platform/encoding.h"
 #include "platform/stream.h"
 #include "zip/entry_data_stream.h"
+#include "zip/entry_spans.h"
 #include "zip/file_attributes.h"
 #include "zip/zip_records.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,8 +127,14 @@ protected:
     TZipProgressEvent FOnProgress;
     std::string FCurrentFile;
     TZipHeader FCurrentHeader;
+    // Refuses entry Index when its bytes overlap another entry's (zip bombs), naming both.
+    // The spans of all entries are measured on first use.
+    void CheckEntryDoesNotOverlap(int Index);
+
     // Alive while the archive is open; entry streams hold a weak reference to it.
     std::shared_ptr<const bool> FOpenArchive;
+    // Where the entries lie, measured by the first read; dropped when the archive closes.
+    std::optional<TEntrySpans> FEntrySpans;
 
 private:
     // The entry's name for messages: decoded as for listing, or as code page 437 when its

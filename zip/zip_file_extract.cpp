@@ -131,11 +131,21 @@ std::string TZipFile::DisplayNameOf(int Index) const
     }
 }
 
+void TZipFile::CheckEntryDoesNotOverlap(int Index)
+{
+    // Entries added since the last measure (read-write mode) call for a new one.
+    if (!FEntrySpans || FEntrySpans->Count() != FFiles.size())
+        FEntrySpans.emplace(*FStream, FStartFileData, FFiles);
+    if (const auto other = FEntrySpans->OverlappingEntry(Index))
+        throw EZipException(TZipMessage::SZipEntryOverlaps, DisplayNameOf(Index), DisplayNameOf(*other));
+}
+
 std::unique_ptr<TEntryDataStream> TZipFile::Read(int Index, TZipHeader& LocalHeader)
 {
     CheckReadable();
     if (Index < 0 || Index >= static_cast<int>(FFiles.size()))
         throw EZipException(TZipMessage::SZipFileNotFound);
+    CheckEntryDoesNotOverlap(Index);
     const TZipHeader& entry = FFiles[static_cast<std::size_t>(Index)];
     FStream->SetPosition(static_cast<std::int64_t>(entry.LocalHeaderOffset) + FStartFileData);
     LocalHeader = ReadLocalHeader(*FStream);
