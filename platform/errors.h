@@ -83,6 +83,7 @@ inline constexpr const char* SInvalidCharsInPath = "Invalid characters in path";
 inline constexpr const char* SPathNotFound = "The specified path was not found";
 inline constexpr const char* SFileNotFound = "The specified file was not found";
 inline constexpr const char* SDriveNotFound = "The drive cannot be found";
+inline constexpr const char* SFolderNotCreated = "Cannot create the folder \"%s\". %s";
 
 } // namespace platform
 

@@ -21,6 +21,8 @@ public:
     // Opens path; failures raise EFOpenError ("Cannot open file "%s". %s") or, for the
     // create modes, EFCreateError ("Cannot create file "%s". %s"), naming the absolute path.
     TFileStream(const std::string& path, TFileOpenMode mode);
+    // Takes over a file the platform layer opened itself (TDirectoryHandle::CreateNewFile).
+    TFileStream(int handle, std::string path);
     ~TFileStream() override;
 
     std::int64_t Read(void* buffer, std::int64_t count) override;

@@ -33,6 +33,12 @@ std::optional<std::uint32_t> DosAttributesOf(const std::string& path);
 // system and archive have no POSIX meaning and are ignored. False when refused.
 bool ApplyDosAttributes(const std::string& path, std::uint32_t attributes);
 
+class TFileStream;
+
+// The same two for a file open as a stream, reached through its handle, not its path.
+bool SetFileLastWriteTime(TFileStream& file, std::int64_t unixSeconds);
+bool ApplyDosAttributes(TFileStream& file, std::uint32_t attributes);
+
 // 0 when path is missing or is a regular file its owner may write; otherwise the errno
 // value for why it cannot be replaced (EISDIR for a folder, EACCES otherwise).
 int ReplaceRefusal(const std::string& path);

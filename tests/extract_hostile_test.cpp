@@ -10,16 +10,19 @@
 #include "support/file_tree.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
+#include "support/tmpfs_mount.h"
 #include "zip/checked_copy.h"
 #include "zip/zip_exception.h"
 #include "zip/zip_file.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -473,6 +476,102 @@ TEST_P(OverlappingEntries, AreRefusedBeforeAnyByteOfThemIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(Bombs, OverlappingEntries, ::testing::ValuesIn(OVERLAP_CASES),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- folders that cannot be made -------------------------------------------------------
+
+struct TFolderCase {
+    const char* Name;
+    const char* EntryName;
+    const char* FileInTheWay; // below the destination; "" for the destination itself
+    const char* Folder;       // the folder named in the error, below the destination
+};
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TFolderCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+const TFolderCase FOLDER_CASES[] = {
+    {"FolderEntryOverAFile", "docs/", "docs", "docs"},
+    {"FileBelowAFile", "docs/a.txt", "docs", "docs"},
+    {"DeeperBelowAFile", "docs/sub/a.txt", "docs", "docs"},
+    {"DestinationIsAFile", "a.txt", "", ""},
+};
+
+class FolderInTheWay : public HostileArchive, public ::testing::WithParamInterface<TFolderCase> {};
+
+TEST_P(FolderInTheWay, FailsNamingTheEntryAndTheCause)
+{
+    const TFolderCase& c = GetParam();
+    const fs::path destination = FTemp.Path() / "dest";
+    const fs::path inTheWay = std::string(c.FileInTheWay).empty() ? destination : destination / c.FileInTheWay;
+    fs::create_directories(inTheWay.parent_path());
+    WriteFileText(inTheWay.string(), "a file");
+    const std::string folder = std::string(c.Folder).empty() ? destination.string() : (destination / c.Folder).string();
+
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry(c.EntryName, "")}, destination.string()); }),
+              platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipFolderNotCreated), folder, c.EntryName,
+                                   platform::SystemErrorText(ENOTDIR)));
+    EXPECT_EQ(ReadFileText(inTheWay.string()), "a file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FolderInTheWay, ::testing::ValuesIn(FOLDER_CASES),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(HostileArchive, FolderThatCannotBeMadeReportsItsOwnCause)
+{
+    // A file system without a free inode: the folder fails with "No space left on
+    // device", not with what creating the file in it would say afterwards.
+    const std::string destination = FTemp / "full";
+    fs::create_directories(destination);
+    const TTmpfsMount mount(destination, "64k,nr_inodes=1");
+    if (!mount.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root and mount rights";
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry("new/a.txt", "a")}, destination); }),
+              platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipFolderNotCreated), destination + "/new",
+                                   "new/a.txt", platform::SystemErrorText(ENOSPC)));
+}
+
+// ---- a folder swapped for a link while extracting ---------------------------------------
+
+TEST_F(HostileArchive, FolderSwappedForALinkDuringExtractionNeverSendsAWriteOutside)
+{
+    // A rival keeps replacing dest/sub by a link to a folder outside, and the link by
+    // nothing again, while the archive's files are written into dest/sub over and over.
+    const fs::path destination = FTemp.Path() / "dest";
+    const fs::path outside = FTemp.Path() / "outside";
+    const fs::path trash = FTemp.Path() / "trash";
+    fs::create_directories(destination);
+    fs::create_directories(outside);
+    fs::create_directories(trash);
+    std::vector<TRawEntry> entries;
+    for (int i = 0; i < 100; ++i)
+        entries.push_back(StoredEntry("sub/deeper/f" + std::to_string(i) + ".txt", "data"));
+    const std::string archive = WriteArchive(entries);
+
+    std::atomic<bool> stop{false};
+    std::thread rival([&] {
+        std::error_code ignored;
+        for (int swap = 0; !stop; ++swap) {
+            fs::rename(destination / "sub", trash / std::to_string(swap), ignored);
+            fs::create_directory_symlink(outside, destination / "sub", ignored);
+            std::this_thread::yield();
+            fs::remove(destination / "sub", ignored);
+        }
+    });
+    int refused = 0;
+    for (int run = 0; run < 30; ++run) {
+        zip::TZipFile zip;
+        zip.Open(archive, zip::zmRead);
+        if (ErrorOf([&] { zip.ExtractAll(destination.string()); }) != "no error")
+            ++refused;
+    }
+    stop = true;
+    rival.join();
+    EXPECT_TRUE(fs::is_empty(outside)) << TreeNames(ReadTree(outside)).front();
+    RecordProperty("refused runs", refused);
+}
 
 // ---- targets that cannot be replaced -------------------------------------------------
 

@@ -161,4 +161,33 @@ TEST_P(RoundTrip, PackThenUnpackGivesTheSameFilesTimesAndReadOnlyState)
 INSTANTIATE_TEST_SUITE_P(Methods, RoundTrip, ::testing::Values(zip::zcDeflate, zip::zcStored),
                          [](const auto& info) { return std::string(info.param == zip::zcDeflate ? "Deflate" : "Stored"); });
 
+TEST_F(CliCommand, UnpackKilledMidwayLeavesNoTemporaryFileForTheNextRunToPileUp)
+{
+    // 64 MiB of zeros deflate to a few dozen KiB and take a moment to write.
+    {
+        TRawEntry big = DeflatedEntry("big.bin", platform::TBytes(64u << 20, 0));
+        WriteFileBytes(FTemp / "big.zip", BuildArchive({big}));
+    }
+    const auto partFiles = [&] {
+        std::vector<std::string> parts;
+        for (const auto& item : fs::directory_iterator(FTemp.Path() / "dest"))
+            if (item.path().filename().string().ends_with(".part"))
+                parts.push_back(item.path().filename().string());
+        return parts;
+    };
+    // Killed as soon as its temporary file appears, twice, then run to the end.
+    for (int kill = 0; kill < 2; ++kill) {
+        const auto killed = RunCommand("cd " + ShellQuote(FTemp.Path().string()) + "; " + ShellQuote(CliPath()) +
+                                       " unpack big.zip dest & pid=$!; for i in $(seq 1 1000); do "
+                                       "ls -a dest 2>/dev/null | grep -q '[.]part$' && break; sleep 0.01; done; "
+                                       "kill -9 $pid; wait $pid");
+        EXPECT_NE(killed.ExitCode, 0) << "the unpack ended before it was killed";
+        EXPECT_EQ(partFiles().size(), 1u);
+    }
+    const auto result = Cli("unpack big.zip dest");
+    EXPECT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_EQ(partFiles(), std::vector<std::string>{});
+    EXPECT_EQ(fs::file_size(FTemp / "dest/big.bin"), 64u << 20);
+}
+
 } // namespace

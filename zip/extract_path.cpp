@@ -2,14 +2,13 @@
 
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/text_format.h"
 #include "zip/zip_exception.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <memory>
-#include <sys/stat.h>
+#include <deque>
+#include <optional>
 
 namespace zip {
 
@@ -64,20 +63,44 @@ std::string JoinBelow(const std::string& base, const std::vector<std::string>& s
     return path;
 }
 
-// The canonical path of an existing path (links resolved), or empty when it cannot be
-// resolved (a dangling link, a loop).
-std::string CanonicalPath(const std::string& path)
+// More links than this on one entry's way are taken for a loop.
+constexpr int MAX_LINKS_FOLLOWED = 40;
+
+[[noreturn]] void RaiseFolderError(const platform::EDirectoryError& error, const std::string& entryName)
 {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : std::string();
+    throw EZipException(TZipMessage::SZipFolderNotCreated, error.Path(), entryName, error.Reason());
 }
 
-bool IsSameOrBelow(const std::string& path, const std::string& folder)
+// The names an absolute link text leads to below the destination (whose real path is
+// realBase), or none when it leads elsewhere. Names are compared as they are, so a text
+// that reaches the destination by another way (another link, '..') is taken as outside.
+std::optional<std::vector<std::string>> NamesBelow(const std::string& realBase, const std::string& linkText)
 {
-    if (path == folder)
-        return true;
-    const std::string prefix = folder == "/" ? folder : folder + "/";
-    return path.starts_with(prefix);
+    const auto nonEmpty = [](const std::string& path) {
+        std::vector<std::string> names;
+        for (auto& name : platform::SplitPathSegments(path))
+            if (!name.empty())
+                names.push_back(std::move(name));
+        return names;
+    };
+    const std::vector<std::string> base = nonEmpty(realBase);
+    std::vector<std::string> names = nonEmpty(linkText);
+    if (realBase.empty() || names.size() < base.size() || !std::equal(base.begin(), base.end(), names.begin()))
+        return std::nullopt;
+    names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(base.size()));
+    return names;
+}
+
+platform::TDirectoryHandle OpenDestination(const TExtractTarget& target, const std::string& entryName, bool create)
+{
+    try {
+        return platform::TDirectoryHandle::Open(target.Base, create);
+    } catch (const platform::EDirectoryError& error) {
+        if (create)
+            RaiseFolderError(error, entryName);
+        // Nothing was to be created: the file cannot be, and is named.
+        throw platform::EFCreateError(platform::FormatText(platform::SFCreateErrorEx, target.Path, error.Reason()));
+    }
 }
 
 } // namespace
@@ -118,26 +141,61 @@ TExtractTarget ResolveExtractTarget(const std::string& folder, const std::string
     return target;
 }
 
-void CheckNoSymlinkEscape(const TExtractTarget& target, const std::string& entryName)
+platform::TDirectoryHandle OpenTargetFolder(const TExtractTarget& target, const std::string& entryName, bool create)
 {
-    // The folders between the destination and the target: for a file its parents, for a
-    // folder entry the folder too. Missing ones are created later as real folders.
+    // The folders walked so far, the destination first: '..' steps back to the one before.
+    std::vector<platform::TDirectoryHandle> walked;
+    walked.push_back(OpenDestination(target, entryName, create));
     const std::size_t folderCount = target.IsFolder ? target.Segments.size()
                                                     : (target.Segments.empty() ? 0 : target.Segments.size() - 1);
+    std::deque<std::string> pending(target.Segments.begin(),
+                                    target.Segments.begin() + static_cast<std::ptrdiff_t>(folderCount));
+    int linksFollowed = 0;
     std::string realBase;
-    for (std::size_t count = 1; count <= folderCount; ++count) {
-        const std::string path = JoinBelow(target.Base, target.Segments, count);
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0)
-            return;
-        if (!S_ISLNK(info.st_mode))
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.front());
+        pending.pop_front();
+        if (name.empty() || name == ".")
             continue;
-        if (realBase.empty())
-            realBase = CanonicalPath(target.Base);
-        const std::string linked = CanonicalPath(path);
-        if (realBase.empty() || linked.empty() || !IsSameOrBelow(linked, realBase))
+        if (name == "..") {
+            if (walked.size() == 1)
+                RefuseOutside(entryName);
+            walked.pop_back();
+            continue;
+        }
+        std::optional<platform::TDirectoryHandle> folder;
+        try {
+            folder = walked.back().OpenFolder(name, create);
+        } catch (const platform::EDirectoryError& error) {
+            RaiseFolderError(error, entryName);
+        }
+        if (folder) {
+            walked.push_back(std::move(*folder));
+            continue;
+        }
+        // A link: its text is walked instead, from the folder holding it, or from the
+        // destination when it is absolute and names a place below it.
+        if (++linksFollowed > MAX_LINKS_FOLLOWED)
             RefuseOutside(entryName);
+        std::string text;
+        try {
+            text = walked.back().ReadLink(name);
+        } catch (const platform::EDirectoryError&) {
+            RefuseOutside(entryName);
+        }
+        std::vector<std::string> names = platform::SplitPathSegments(text);
+        if (text.starts_with('/')) {
+            if (realBase.empty())
+                realBase = walked.front().CanonicalPath();
+            const auto below = NamesBelow(realBase, text);
+            if (!below)
+                RefuseOutside(entryName);
+            names = *below;
+            walked.erase(walked.begin() + 1, walked.end());
+        }
+        pending.insert(pending.begin(), names.begin(), names.end());
     }
+    return std::move(walked.back());
 }
 
 } // namespace zip

@@ -2,6 +2,8 @@
 // with the checks that keep a hostile name from writing anywhere else.
 #pragma once
 
+#include "platform/directory_handle.h"
+
 #include <string>
 #include <vector>
 
@@ -34,10 +36,15 @@ std::string NormalizeEntryName(const std::string& entryName);
 // destination folder itself; with "The specified path is too long" at PATH_MAX.
 TExtractTarget ResolveExtractTarget(const std::string& folder, const std::string& entryName, bool createSubdirs);
 
-// Refuses the entry when an existing folder on its way below the destination (or the
-// target folder of a folder entry) is a symbolic link that leads outside the
-// destination, or nowhere. The target file itself is not looked at here: it is replaced
-// by a rename, which replaces a link rather than writing through it.
-void CheckNoSymlinkEscape(const TExtractTarget& target, const std::string& entryName);
+// Opens the folder that receives the entry (for a file its parent, for a folder entry
+// the folder itself), walking down from the destination one name at a time through open
+// folder handles, never by path, so that a folder replaced by a link meanwhile cannot
+// lead anywhere else. With create, the destination and every missing folder on the way
+// are made; a folder that cannot be made fails with the folder error naming the entry and
+// its own cause ("Cannot create the folder "%s" for the entry "%s". %s"), as does a file
+// standing where a folder belongs. A link on the way is followed only while it stays
+// within the destination; one that leads outside, nowhere, or round in circles refuses
+// the entry with the outside-folder error.
+platform::TDirectoryHandle OpenTargetFolder(const TExtractTarget& target, const std::string& entryName, bool create);
 
 } // namespace zip

@@ -1,7 +1,6 @@
 #include "zip/replacement_file.h"
 
 #include "platform/errors.h"
-#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/system_error_text.h"
 #include "platform/text_format.h"
@@ -9,8 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <zlib.h>
 
 namespace zip {
 
@@ -20,7 +18,7 @@ namespace {
 constexpr std::size_t MAX_NAME_PART = 200;
 constexpr int NAME_ATTEMPTS = 16;
 
-std::string RandomSuffix()
+std::string RandomTag()
 {
     thread_local std::mt19937_64 random{std::random_device{}()};
     char text[17];
@@ -28,79 +26,98 @@ std::string RandomSuffix()
     return text;
 }
 
-std::string TemporaryPathFor(const std::string& targetPath)
+// The same for every run on the same target name (the CRC-32 of the whole name tells
+// apart names that share their first 200 bytes).
+std::string NameTag(const std::string& targetName)
 {
-    const std::string name = platform::ExtractFileName(targetPath).substr(0, MAX_NAME_PART);
-    return platform::ExtractFilePath(targetPath) + "." + name + "." + RandomSuffix() + ".part";
+    const auto crc = ::crc32(0, reinterpret_cast<const Bytef*>(targetName.data()), static_cast<uInt>(targetName.size()));
+    char text[9];
+    std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc));
+    return text;
 }
 
-bool PathIsTaken(const std::string& path)
+std::string TemporaryName(const std::string& targetName, const std::string& tag)
 {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
+    return "." + targetName.substr(0, MAX_NAME_PART) + "." + tag + ".part";
 }
 
-[[noreturn]] void RaiseCreateError(const std::string& targetPath, const std::string& reason)
+// The folder part of a path, for opening the folder a target lies in.
+std::string FolderOf(const std::string& targetPath)
 {
-    throw platform::EFCreateError(
-        platform::FormatText(platform::SFCreateErrorEx, platform::ExpandFileName(targetPath), reason));
+    const std::string folder = platform::ExtractFilePath(targetPath);
+    return folder.empty() ? std::string(".") : folder;
 }
 
 // The platform names the file it failed to create; the operator knows only the target.
 [[noreturn]] void RaiseCreateErrorForTarget(const std::string& targetPath, const std::string& temporaryPath,
                                             const platform::EFCreateError& error)
 {
-    const std::string prefix =
-        platform::FormatText(platform::SFCreateErrorEx, platform::ExpandFileName(temporaryPath), "");
+    const std::string prefix = platform::FormatText(platform::SFCreateErrorEx, temporaryPath, "");
     const std::string message = error.what();
     if (!message.starts_with(prefix))
         throw error;
-    RaiseCreateError(targetPath, message.substr(prefix.size()));
+    throw platform::EFCreateError(
+        platform::FormatText(platform::SFCreateErrorEx, targetPath, message.substr(prefix.size())));
+}
+
+platform::TDirectoryHandle OpenFolderOf(const std::string& targetPath)
+{
+    try {
+        return platform::TDirectoryHandle::Open(FolderOf(targetPath), false);
+    } catch (const platform::EDirectoryError& error) {
+        throw platform::EFCreateError(
+            platform::FormatText(platform::SFCreateErrorEx, platform::ExpandFileName(targetPath), error.Reason()));
+    }
 }
 
 } // namespace
 
-TReplacementFile::TReplacementFile(std::string targetPath) : FTargetPath(std::move(targetPath))
+TReplacementFile::TReplacementFile(std::string targetPath)
+    : FFolder(OpenFolderOf(targetPath)), FTargetName(platform::ExtractFileName(targetPath)),
+      FTargetPath(platform::ExpandFileName(targetPath))
 {
     CreateTemporaryFile();
-    KeepPermissionsOfTarget();
+    FFolder.TakeOverPermissions(*FStream, FTargetName);
+}
+
+TReplacementFile::TReplacementFile(platform::TDirectoryHandle folder, std::string targetName, std::string targetPath)
+    : FFolder(std::move(folder)), FTargetName(std::move(targetName)), FTargetPath(std::move(targetPath))
+{
+    CreateTemporaryFile();
+    FFolder.TakeOverPermissions(*FStream, FTargetName);
 }
 
 TReplacementFile::~TReplacementFile()
 {
     FStream.reset();
-    if (!FReplaced && !FTemporaryPath.empty())
-        ::unlink(FTemporaryPath.c_str());
+    if (!FReplaced && !FTemporaryName.empty())
+        FFolder.RemoveFile(FTemporaryName);
 }
 
 void TReplacementFile::CreateTemporaryFile()
 {
+    // The name of this target first, taking over a leftover of a killed run; random
+    // names only when a live process is writing under that name.
+    std::string candidate = TemporaryName(FTargetName, NameTag(FTargetName));
+    bool leftoverRemoved = false;
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        const std::string candidate = TemporaryPathFor(FTargetPath);
-        if (PathIsTaken(candidate))
-            continue;
         try {
-            FStream = std::make_unique<platform::TFileStream>(candidate, platform::TFileOpenMode::fmCreateExclusive);
+            FStream = FFolder.CreateNewFile(candidate);
         } catch (const platform::EFCreateError& error) {
-            RaiseCreateErrorForTarget(FTargetPath, candidate, error);
+            RaiseCreateErrorForTarget(FTargetPath, FFolder.ChildPath(candidate), error);
         }
-        FTemporaryPath = candidate;
-        return;
+        if (FStream) {
+            FTemporaryName = candidate;
+            return;
+        }
+        if (!leftoverRemoved && attempt == 0 && FFolder.RemoveUnusedFile(candidate)) {
+            leftoverRemoved = true;
+            continue;
+        }
+        candidate = TemporaryName(FTargetName, RandomTag());
     }
-    RaiseCreateError(FTargetPath, platform::SystemErrorText(EEXIST));
-}
-
-void TReplacementFile::KeepPermissionsOfTarget()
-{
-    struct stat target {};
-    if (::stat(FTargetPath.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
-        return;
-    // Owner first: changing the owner clears set-id bits, which fchmod does not restore
-    // on purpose (only the plain permission bits are taken over).
-    if (::fchown(FStream->Handle(), target.st_uid, target.st_gid) != 0) {
-        // Only a privileged process may give a file away; the new file stays ours.
-    }
-    ::fchmod(FStream->Handle(), target.st_mode & 0777);
+    throw platform::EFCreateError(
+        platform::FormatText(platform::SFCreateErrorEx, FTargetPath, platform::SystemErrorText(EEXIST)));
 }
 
 void TReplacementFile::FlushToDisk()
@@ -112,7 +129,11 @@ void TReplacementFile::FlushToDisk()
 void TReplacementFile::ReplaceTarget()
 {
     FStream.reset();
-    platform::MoveFileReplacing(FTemporaryPath, FTargetPath);
+    try {
+        FFolder.Rename(FTemporaryName, FTargetName);
+    } catch (const platform::EFCreateError& error) {
+        RaiseCreateErrorForTarget(FTargetPath, FFolder.ChildPath(FTargetName), error);
+    }
     FReplaced = true;
 }
 

@@ -2,6 +2,7 @@
 #include "zip/zip_file.h"
 
 #include "platform/date_time.h"
+#include "platform/directory_handle.h"
 #include "platform/encoding.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
@@ -73,30 +74,31 @@ bool IsEncrypted(const TZipHeader& entry, const TZipHeader& localHeader)
 
 // An existing file that may not be replaced (read-only for its owner, or not a regular
 // file) fails before anything is written, even for a user who could override it.
-void RefuseUnreplaceableTarget(const std::string& path)
+void RefuseUnreplaceableTarget(const platform::TDirectoryHandle& folder, const std::string& fileName,
+                               const std::string& path)
 {
-    if (const int refusal = platform::ReplaceRefusal(path))
+    if (const int refusal = folder.ReplaceRefusal(fileName))
         throw platform::EFCreateError(
-            platform::FormatText(platform::SFCreateErrorEx, platform::ExpandFileName(path),
-                                 platform::SystemErrorText(refusal)));
+            platform::FormatText(platform::SFCreateErrorEx, path, platform::SystemErrorText(refusal)));
 }
 
 // The local header's date, as local time; an invalid date leaves the file's times alone.
 // A file system that refuses the time is not an error.
-void RestoreModificationTime(const std::string& path, std::uint32_t packedDateTime)
+void RestoreModificationTime(platform::TFileStream& file, std::uint32_t packedDateTime)
 {
     platform::TDateTime local;
     if (!WinFileDateToDateTime(packedDateTime, local))
         return;
     if (const auto seconds = platform::LocalToUnixTime(local))
-        platform::SetFileLastWriteTime(path, *seconds);
+        platform::SetFileLastWriteTime(file, *seconds);
 }
 
-// Only entries made on MS-DOS carry MS-DOS attributes; a refusal is not an error.
-void RestoreDosAttributes(const std::string& path, const TZipHeader& entry)
+// Only entries made on MS-DOS carry MS-DOS attributes; a refusal is not an error. Set
+// after the time, so that a read-only result cannot block it.
+void RestoreDosAttributes(platform::TFileStream& file, const TZipHeader& entry)
 {
     if ((entry.MadeByVersion >> 8) == MADEBY_MSDOS)
-        platform::ApplyDosAttributes(path, entry.ExternalAttributes & DOS_ATTRIBUTE_MASK);
+        platform::ApplyDosAttributes(file, entry.ExternalAttributes & DOS_ATTRIBUTE_MASK);
 }
 
 // The entry being extracted, for the progress event; cleared on every way out.
@@ -179,24 +181,22 @@ void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
     if (!GetUTF8PathFromExtraField(localHeader, name))
         name = GetTextEncode(entry).GetString(entry.FileName);
     const TExtractTarget target = ResolveExtractTarget(Path, name, CreateSubdirs);
-    CheckNoSymlinkEscape(target, name);
     if (target.IsFolder) {
         if (CreateSubdirs)
-            platform::ForceDirectories(target.Path);
+            OpenTargetFolder(target, name, true);
         return;
     }
-    RefuseUnreplaceableTarget(target.Path);
-    // A folder that cannot be created is reported when the file cannot be created in it.
-    if (CreateSubdirs)
-        platform::ForceDirectories(target.Folder());
+    // From here on the target's folder is reached only through its handle.
+    platform::TDirectoryHandle folder = OpenTargetFolder(target, name, CreateSubdirs);
+    const std::string& fileName = target.Segments.back();
+    RefuseUnreplaceableTarget(folder, fileName, target.Path);
 
     FCurrentFile = target.Path;
-    TReplacementFile file(target.Path);
+    TReplacementFile file(std::move(folder), fileName, target.Path);
     CopyCheckedEntryData(*data, &file.Stream(), entry, name);
     ReportProgress(entry.UncompressedSize);
-    file.CloseStream();
-    RestoreModificationTime(file.TemporaryPath(), localHeader.ModifiedDateTime);
-    RestoreDosAttributes(file.TemporaryPath(), entry);
+    RestoreModificationTime(file.Stream(), localHeader.ModifiedDateTime);
+    RestoreDosAttributes(file.Stream(), entry);
     file.ReplaceTarget();
 }
 

@@ -85,6 +85,8 @@ TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileNam
     }
 }
 
+TFileStream::TFileStream(int handle, std::string path) : FFileName(std::move(path)), FHandle(handle) {}
+
 TFileStream::~TFileStream()
 {
     if (FHandle >= 0)

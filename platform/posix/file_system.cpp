@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include "platform/errors.h"
+#include "platform/file_stream.h"
 #include "platform/paths.h"
 #include "platform/system_error_text.h"
 #include "platform/text_format.h"
@@ -89,6 +90,25 @@ bool ApplyDosAttributes(const std::string& path, std::uint32_t attributes)
         return false;
     const mode_t mode = info->st_mode & 07777 & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
     return ::chmod(path.c_str(), mode) == 0;
+}
+
+bool SetFileLastWriteTime(TFileStream& file, std::int64_t unixSeconds)
+{
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(unixSeconds);
+    return ::futimens(file.Handle(), times) == 0;
+}
+
+bool ApplyDosAttributes(TFileStream& file, std::uint32_t attributes)
+{
+    if ((attributes & DOS_READONLY) == 0)
+        return true;
+    struct stat info {};
+    if (::fstat(file.Handle(), &info) != 0)
+        return false;
+    const mode_t mode = info.st_mode & 07777 & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    return ::fchmod(file.Handle(), mode) == 0;
 }
 
 int ReplaceRefusal(const std::string& path)

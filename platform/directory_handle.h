@@ -1,0 +1,100 @@
+// An open folder through which the names directly inside it are reached. Nothing below
+// the folder is looked up by path again, so a folder that is renamed, or replaced by a
+// link, after it was opened cannot redirect what is created through its handle. Walking
+// a path one name at a time from an open handle, and opening each folder without
+// following a link, makes the check "no link leads outside" and the creation one step.
+//
+// Hosts provide it like this:
+// - POSIX: a descriptor opened with O_DIRECTORY; children through openat (O_NOFOLLOW),
+//   mkdirat, fstatat (AT_SYMLINK_NOFOLLOW), readlinkat, renameat and unlinkat.
+// - Windows: a folder HANDLE opened with FILE_FLAG_BACKUP_SEMANTICS |
+//   FILE_FLAG_OPEN_REPARSE_POINT; children opened relative to it (NtCreateFile with the
+//   handle as RootDirectory, FILE_OPEN_REPARSE_POINT), a reparse point (symbolic link or
+//   junction) reported as a link, its target read with FSCTL_GET_REPARSE_POINT; renames
+//   through SetFileInformationByHandle (FileRenameInfo, RootDirectory = the handle).
+#pragma once
+
+#include "platform/errors.h"
+#include "platform/file_stream.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// A folder that cannot be opened or created: its path and the system's text for why.
+class EDirectoryError : public EOSError {
+public:
+    EDirectoryError(std::string path, std::string reason);
+    const std::string& Path() const { return FPath; }
+    const std::string& Reason() const { return FReason; }
+
+private:
+    std::string FPath;
+    std::string FReason;
+};
+
+class TDirectoryHandle {
+public:
+#ifdef _WIN32
+    using THandle = void*; // a Win32 HANDLE
+#else
+    using THandle = int; // a file descriptor
+#endif
+
+    // Opens the folder at path; links within path are followed (the caller chose it).
+    // With create, the folder and every missing parent are created first. A failure
+    // raises EDirectoryError naming the absolute path.
+    static TDirectoryHandle Open(const std::string& path, bool create);
+
+    TDirectoryHandle(TDirectoryHandle&& other) noexcept;
+    TDirectoryHandle& operator=(TDirectoryHandle&& other) noexcept;
+    TDirectoryHandle(const TDirectoryHandle&) = delete;
+    TDirectoryHandle& operator=(const TDirectoryHandle&) = delete;
+    ~TDirectoryHandle();
+
+    // The absolute path the folder was reached by, for messages only.
+    const std::string& Path() const { return FPath; }
+    // Path() joined with a name inside the folder.
+    std::string ChildPath(const std::string& name) const;
+    // The folder's absolute path with every link resolved, as the host knows it now;
+    // empty when it cannot be told.
+    std::string CanonicalPath() const;
+
+    // The child folder name, opened without following a link: none when name is a link
+    // (of any kind, also one to a folder). With create, a missing folder is made first.
+    // Any other failure (missing without create, not a folder, no rights) raises
+    // EDirectoryError naming the child.
+    std::optional<TDirectoryHandle> OpenFolder(const std::string& name, bool create) const;
+    // The text of the link name (not resolved); EDirectoryError when it is no link.
+    std::string ReadLink(const std::string& name) const;
+
+    // A new file name that must not exist yet (a link there is not followed), opened for
+    // exclusive writing; none when something of that name exists already. Any other
+    // failure raises EFCreateError naming the child.
+    std::unique_ptr<TFileStream> CreateNewFile(const std::string& name) const;
+    // Moves from over to, both in this folder, in one step; an existing to is replaced (a
+    // link there is replaced, not followed). A failure raises EFCreateError naming to.
+    void Rename(const std::string& from, const std::string& to) const;
+    // Removes the file name; false when it could not be removed.
+    bool RemoveFile(const std::string& name) const;
+    // Removes the file name unless someone has it open for writing (a leftover of a
+    // process that was killed is not): true when it was removed.
+    bool RemoveUnusedFile(const std::string& name) const;
+    // 0 when name is missing or is a file that may be replaced; otherwise the system's
+    // error code for why not, as platform::ReplaceRefusal (file_system.h) gives it.
+    int ReplaceRefusal(const std::string& name) const;
+    // The new file takes over what the host keeps outside the data of the regular file
+    // name (POSIX: its permission bits and, where allowed, its owner); nothing when there
+    // is no regular file of that name.
+    void TakeOverPermissions(TFileStream& file, const std::string& name) const;
+
+private:
+    TDirectoryHandle(THandle handle, std::string path);
+
+    THandle FHandle;
+    std::string FPath;
+};
+
+} // namespace platform

@@ -1,0 +1,207 @@
+#include "platform/directory_handle.h"
+
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/system_error_text.h"
+#include "platform/text_format.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Creates the folder and every missing parent; 0, or the error code of the step that
+// failed.
+int CreateFolderTree(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    const std::size_t slash = path.rfind('/');
+    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash == std::string::npos ? 0 : slash);
+    if (!parent.empty() && parent != path) {
+        if (const int error = CreateFolderTree(parent))
+            return error;
+    }
+    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST)
+        return 0;
+    return errno;
+}
+
+[[noreturn]] void RaiseCreateError(const std::string& path, int errorCode)
+{
+    throw EFCreateError(FormatText(SFCreateErrorEx, path, SystemErrorText(errorCode)));
+}
+
+} // namespace
+
+EDirectoryError::EDirectoryError(std::string path, std::string reason)
+    : EOSError(FormatText(SFolderNotCreated, path, reason)), FPath(std::move(path)), FReason(std::move(reason))
+{
+}
+
+TDirectoryHandle::TDirectoryHandle(THandle handle, std::string path) : FHandle(handle), FPath(std::move(path)) {}
+
+TDirectoryHandle::TDirectoryHandle(TDirectoryHandle&& other) noexcept
+    : FHandle(other.FHandle), FPath(std::move(other.FPath))
+{
+    other.FHandle = -1;
+}
+
+TDirectoryHandle& TDirectoryHandle::operator=(TDirectoryHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (FHandle >= 0)
+            ::close(FHandle);
+        FHandle = other.FHandle;
+        FPath = std::move(other.FPath);
+        other.FHandle = -1;
+    }
+    return *this;
+}
+
+TDirectoryHandle::~TDirectoryHandle()
+{
+    if (FHandle >= 0)
+        ::close(FHandle);
+}
+
+TDirectoryHandle TDirectoryHandle::Open(const std::string& path, bool create)
+{
+    std::string absolute = ExpandFileName(path.empty() ? std::string(".") : path);
+    while (absolute.size() > 1 && absolute.back() == '/')
+        absolute.pop_back();
+    if (create) {
+        if (const int error = CreateFolderTree(absolute))
+            throw EDirectoryError(absolute, SystemErrorText(error));
+    }
+    const int handle = ::open(absolute.c_str(), FOLDER_FLAGS);
+    if (handle < 0)
+        throw EDirectoryError(absolute, SystemErrorText(errno));
+    return TDirectoryHandle(handle, absolute);
+}
+
+std::string TDirectoryHandle::ChildPath(const std::string& name) const
+{
+    return IncludeTrailingPathDelimiter(FPath) + name;
+}
+
+std::string TDirectoryHandle::CanonicalPath() const
+{
+    char resolved[PATH_MAX + 1];
+    const std::string self = "/proc/self/fd/" + std::to_string(FHandle);
+    const ssize_t length = ::readlink(self.c_str(), resolved, PATH_MAX);
+    if (length > 0 && resolved[0] == '/')
+        return std::string(resolved, static_cast<std::size_t>(length));
+    char* real = ::realpath(FPath.c_str(), resolved);
+    return real != nullptr ? std::string(real) : std::string();
+}
+
+std::optional<TDirectoryHandle> TDirectoryHandle::OpenFolder(const std::string& name, bool create) const
+{
+    // A few rounds: a folder made here may be removed or replaced again by a rival.
+    for (int attempt = 0;; ++attempt) {
+        const int handle = ::openat(FHandle, name.c_str(), FOLDER_FLAGS | O_NOFOLLOW);
+        if (handle >= 0)
+            return TDirectoryHandle(handle, ChildPath(name));
+        int error = errno;
+        if (error == ENOENT && create && attempt < 4) {
+            if (::mkdirat(FHandle, name.c_str(), 0777) == 0 || errno == EEXIST)
+                continue;
+            error = errno;
+        }
+        struct stat info {};
+        if ((error == ELOOP || error == ENOTDIR) && ::fstatat(FHandle, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(info.st_mode))
+            return std::nullopt;
+        throw EDirectoryError(ChildPath(name), SystemErrorText(error));
+    }
+}
+
+std::string TDirectoryHandle::ReadLink(const std::string& name) const
+{
+    char text[PATH_MAX + 1];
+    const ssize_t length = ::readlinkat(FHandle, name.c_str(), text, PATH_MAX);
+    if (length < 0)
+        throw EDirectoryError(ChildPath(name), SystemErrorText(errno));
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& name) const
+{
+    const int handle = ::openat(FHandle, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (handle < 0) {
+        if (errno == EEXIST)
+            return nullptr;
+        RaiseCreateError(ChildPath(name), errno);
+    }
+    // Writers hold an exclusive lock, as TFileStream's own create modes do: it tells a
+    // file in use from a leftover (RemoveUnusedFile).
+    if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(handle);
+        RaiseCreateError(ChildPath(name), error);
+    }
+    return std::make_unique<TFileStream>(handle, ChildPath(name));
+}
+
+void TDirectoryHandle::Rename(const std::string& from, const std::string& to) const
+{
+    if (::renameat(FHandle, from.c_str(), FHandle, to.c_str()) != 0)
+        RaiseCreateError(ChildPath(to), errno);
+}
+
+bool TDirectoryHandle::RemoveFile(const std::string& name) const
+{
+    return ::unlinkat(FHandle, name.c_str(), 0) == 0;
+}
+
+bool TDirectoryHandle::RemoveUnusedFile(const std::string& name) const
+{
+    const int handle = ::openat(FHandle, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    struct stat info {};
+    bool removed = false;
+    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && ::flock(handle, LOCK_EX | LOCK_NB) == 0)
+        removed = RemoveFile(name);
+    ::close(handle);
+    return removed;
+}
+
+int TDirectoryHandle::ReplaceRefusal(const std::string& name) const
+{
+    // Links are followed here, as for a path: the check only reads, and a link itself is
+    // replaced by the rename, never written through.
+    struct stat info {};
+    if (::fstatat(FHandle, name.c_str(), &info, 0) != 0)
+        return 0;
+    if (S_ISDIR(info.st_mode))
+        return EISDIR;
+    if (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)
+        return EACCES;
+    return 0;
+}
+
+void TDirectoryHandle::TakeOverPermissions(TFileStream& file, const std::string& name) const
+{
+    struct stat target {};
+    if (::fstatat(FHandle, name.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode))
+        return;
+    // Owner first: changing the owner clears set-id bits, which fchmod does not restore
+    // on purpose (only the plain permission bits are taken over).
+    if (::fchown(file.Handle(), target.st_uid, target.st_gid) != 0) {
+        // Only a privileged process may give a file away; the new file stays ours.
+    }
+    ::fchmod(file.Handle(), target.st_mode & 0777);
+}
+
+} // namespace platform
