@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer (with clang), then the fuzzer for a
-# bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer (with clang), then the two fuzzers for a
+# bounded time each: the reader and the adding path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +23,16 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
 
-if [ -x build/sanitize/tests/fuzz/zip_reader_fuzzer ]; then
-  echo "== fuzz the archive reader for 60 seconds =="
-  bash tests/fuzz/run.sh build/sanitize/tests/fuzz/zip_reader_fuzzer 60
-fi
+# Both fuzzers must exist: a sanitizer build folder configured once with another compiler
+# than clang stops at configuring (the fuzzers need clang), and a missing fuzzer fails here
+# instead of being skipped.
+for fuzzer in zip_reader_fuzzer zip_writer_fuzzer; do
+  if [ ! -x "build/sanitize/tests/fuzz/$fuzzer" ]; then
+    echo "error: build/sanitize/tests/fuzz/$fuzzer was not built" >&2
+    exit 1
+  fi
+done
+echo "== fuzz the archive reader for 60 seconds =="
+bash tests/fuzz/run.sh build/sanitize/tests/fuzz/zip_reader_fuzzer 60
+echo "== fuzz adding entries for 60 seconds =="
+bash tests/fuzz/run.sh build/sanitize/tests/fuzz/zip_writer_fuzzer 60
