@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -556,16 +557,20 @@ TEST_F(HostileArchive, FolderSwappedForALinkDuringExtractionNeverSendsAWriteOuts
         for (int swap = 0; !stop; ++swap) {
             fs::rename(destination / "sub", trash / std::to_string(swap), ignored);
             fs::create_directory_symlink(outside, destination / "sub", ignored);
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
             fs::remove(destination / "sub", ignored);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     });
+    // Every entry is tried, also after one was refused, so each run gives the rival many
+    // chances.
     int refused = 0;
-    for (int run = 0; run < 30; ++run) {
+    for (int run = 0; run < 20; ++run) {
         zip::TZipFile zip;
         zip.Open(archive, zip::zmRead);
-        if (ErrorOf([&] { zip.ExtractAll(destination.string()); }) != "no error")
-            ++refused;
+        for (int index = 0; index < zip.FileCount(); ++index)
+            if (ErrorOf([&] { zip.Extract(index, destination.string()); }) != "no error")
+                ++refused;
     }
     stop = true;
     rival.join();
