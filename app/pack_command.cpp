@@ -64,8 +64,7 @@ void PackFiles(const std::string& destination, const std::vector<std::string>& s
     archive.SetOnProgress(std::move(onProgress));
     archive.Open(output.Stream(), zip::zmWrite);
     try {
-        for (const std::string& source : sources)
-            archive.Add(source, "", method);
+        archive.AddFiles(sources, method);
     } catch (const platform::EAbort&) {
         // A cancel is not a failing line: the temporary file goes, the destination stays.
         throw;

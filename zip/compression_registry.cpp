@@ -76,6 +76,17 @@ bool IsCompressionRegistered(TZipCompression method)
     return Registry().FCompressionHandler.contains(method);
 }
 
+bool IsBuiltInCompression(TZipCompression method)
+{
+    using TFactory = std::unique_ptr<platform::TStream> (*)(platform::TStream&, const TZipFile&, const TZipHeader&);
+    const auto found = Registry().FCompressionHandler.find(method);
+    if (found == Registry().FCompressionHandler.end())
+        return false;
+    const TFactory* factory = found->second.Compress.target<TFactory>();
+    return factory != nullptr && ((method == zcStored && *factory == &MakeStored) ||
+                                  (method == zcDeflate && *factory == &MakeDeflate));
+}
+
 TCompressionHandler CompressionHandler(TZipCompression method)
 {
     const auto found = Registry().FCompressionHandler.find(method);

@@ -33,6 +33,9 @@ void InitializeCompressionHandlers();
 // Adds the pair for a method, or replaces the pair already registered.
 void RegisterCompressionHandler(TZipCompression method, TStreamConstructor compress, TStreamConstructor decompress);
 bool IsCompressionRegistered(TZipCompression method);
+// True while the method's compressing factory is the built-in one (stored or zlib
+// Deflate): only then may the engine's faster paths produce the same data in its place.
+bool IsBuiltInCompression(TZipCompression method);
 // The pair for a method; "Item not found" (EListError) when none is registered.
 TCompressionHandler CompressionHandler(TZipCompression method);
 

@@ -21,6 +21,12 @@ namespace zip {
 
 enum TZipMode : int { zmClosed = 0, zmRead = 1, zmReadWrite = 2, zmWrite = 3 };
 
+// A file opened for adding, with the header its entry starts from.
+struct TPreparedFile {
+    std::unique_ptr<platform::TStream> Source;
+    TZipHeader Header;
+};
+
 class TZipFile;
 
 // Called while entry data is copied: the archive, the file being added or extracted
@@ -77,6 +83,10 @@ public:
     // The core add with caller-prepared headers; without a central header the local one
     // doubles as it.
     void Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* CentralHeader = nullptr);
+    // Files in order, each as Add adds it with an empty entry name, compressed on every
+    // core ahead of writing (zip_file_add_files.cpp). The first failing file stops it with
+    // its error; the archive then holds the entries of the files before it.
+    void AddFiles(const std::vector<std::string>& FileNames, TZipCompression Compression = zcDeflate);
 
     // Reading and extracting entries (zip_file_extract.cpp).
     // Opens one entry's data as a decompressing stream; LocalHeader receives its local header.
@@ -110,6 +120,17 @@ protected:
     void CheckWritable() const;
     void CheckIndex(int Index) const;
     void ReportProgress(std::int64_t Position);
+    // Opens a file and builds its entry header with every check of Add (file form);
+    // changes nothing, so that packing threads may call it while the archive is written.
+    TPreparedFile PrepareFile(const std::string& FileName, const std::string& ArchiveFileName,
+                              TZipCompression Compression) const;
+    // Writes one entry's data at the archive stream's position, whose view keeps it within
+    // 32-bit offsets, and returns the CRC-32 extended from Crc over the source bytes.
+    using TEntryDataWriter = std::function<std::uint32_t(platform::TStream& Archive, std::uint32_t Crc)>;
+    // The core add around the data: limits, local header, data of SourceCount source bytes
+    // written by WriteData, patched local header, directory entry.
+    void AddEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std::int64_t SourceCount,
+                  const TEntryDataWriter& WriteData);
 
     // Loads the directory from FStream (zip_directory_reader.cpp).
     void ReadCentralHeader();

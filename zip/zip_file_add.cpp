@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "zip/compression_registry.h"
 #include "zip/dos_date_time.h"
+#include "zip/scoped_value.h"
 #include "zip/verified_io.h"
 #include "zip/zcompression_stream.h"
 #include "zip/zip_exception.h"
@@ -34,19 +35,6 @@ constexpr std::size_t MAX_FIELD_LENGTH = 65535;
 // reparse-point bit 0x400 and everything from 0x8000 up are dropped.
 constexpr std::uint32_t PASSING_ATTRIBUTE_BITS = 0x7BF7;
 constexpr std::uint8_t ZIP_VERSION_20_LOW = static_cast<std::uint8_t>(ZIP_VERSION_20);
-
-// Sets a member for the length of a scope and clears it on every way out.
-template <typename T>
-class TScopedValue {
-public:
-    TScopedValue(T& target, T value) : FTarget(target) { FTarget = std::move(value); }
-    ~TScopedValue() { FTarget = T{}; }
-    TScopedValue(const TScopedValue&) = delete;
-    TScopedValue& operator=(const TScopedValue&) = delete;
-
-private:
-    T& FTarget;
-};
 
 // The archive stream as the codec sees it: everything passes through, except that a write
 // that would carry the archive past 32-bit offsets is refused before anything is stored.
@@ -170,22 +158,31 @@ TCompressionHandler HandlerFor(std::uint16_t method)
 
 } // namespace
 
-void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression)
+TPreparedFile TZipFile::PrepareFile(const std::string& FileName, const std::string& ArchiveFileName,
+                                   TZipCompression Compression) const
 {
     CheckFileName(FileName);
     CheckWritable();
     CheckRegistered(Compression);
-    platform::TFileStream source(FileName, platform::TFileOpenMode::fmOpenRead);
-    const TScopedValue<std::string> currentFile(FCurrentFile, FileName);
+    TPreparedFile prepared;
+    prepared.Source = std::make_unique<platform::TFileStream>(FileName, platform::TFileOpenMode::fmOpenRead);
     platform::CheckPath(FileName);
 
-    TZipHeader header;
+    TZipHeader& header = prepared.Header;
     header.CompressionMethod = Compression;
     header.ModifiedDateTime = FileModifiedDateTime(FileName);
-    header.UncompressedSize = static_cast<std::uint32_t>(std::clamp<std::int64_t>(source.Size(), 0, MAX_ZIP32_VALUE));
+    header.UncompressedSize =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(prepared.Source->Size(), 0, MAX_ZIP32_VALUE));
     header.ExternalAttributes = platform::DosAttributesOf(FileName).value_or(PASSING_ATTRIBUTE_BITS);
     SetEntryName(*this, header, ArchiveFileName.empty() ? platform::ExtractFileName(FileName) : ArchiveFileName);
-    Add(source, std::move(header));
+    return prepared;
+}
+
+void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression)
+{
+    TPreparedFile file = PrepareFile(FileName, ArchiveFileName, Compression);
+    const TScopedValue<std::string> currentFile(FCurrentFile, FileName);
+    Add(*file.Source, std::move(file.Header));
 }
 
 void TZipFile::Add(platform::TStream& Data, const std::string& ArchiveFileName, TZipCompression Compression,
@@ -212,6 +209,25 @@ void TZipFile::Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* 
 {
     // Without an open stream there is nothing to write to; the forms above test this first.
     CheckWritable();
+    const std::int64_t sourceStart = Data.Position();
+    const std::int64_t sourceCount = std::max<std::int64_t>(Data.Size() - sourceStart, 0);
+    AddEntry(LocalHeader, CentralHeader, sourceCount, [&](platform::TStream& archive, std::uint32_t crc) {
+        // The CRC-32 grows over the very bytes handed to the codec.
+        const TCompressionHandler handler = HandlerFor(LocalHeader.CompressionMethod);
+        const std::unique_ptr<platform::TStream> codec = handler.Compress(archive, *this, LocalHeader);
+        if (auto* deflate = dynamic_cast<TZCompressionStream*>(codec.get()))
+            deflate->OnProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
+        crc = CopyWithChecksum(Data, *codec, sourceCount, crc);
+        if (FOnProgress)
+            ReportProgress(codec->Position());
+        codec->Finish();
+        return crc;
+    });
+}
+
+void TZipFile::AddEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std::int64_t SourceCount,
+                        const TEntryDataWriter& WriteData)
+{
     if (FFiles.size() >= MAX_ENTRIES)
         throw EZipException(TZipMessage::SZipFileCountExceeded);
     TZipHeader& local = LocalHeader;
@@ -219,9 +235,7 @@ void TZipFile::Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* 
 
     // Everything that could not be recorded in 32 or 16 bits is refused before a byte is
     // written, so the archive keeps its earlier entries untouched.
-    const std::int64_t sourceStart = Data.Position();
-    const std::int64_t sourceCount = std::max<std::int64_t>(Data.Size() - sourceStart, 0);
-    if (sourceCount > MAX_ZIP32_VALUE)
+    if (SourceCount > MAX_ZIP32_VALUE)
         throw EZipException(TZipMessage::SZipEntryTooLarge, entryName);
     RaiseVersionsTo20(local);
     SetNameAndExtraLengths(local);
@@ -237,20 +251,13 @@ void TZipFile::Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* 
     FStream->SetPosition(FEndFileData);
     VerifyWrite(*FStream, localRecord);
     const std::int64_t dataStart = FStream->Position();
-    local.UncompressedSize = static_cast<std::uint32_t>(sourceCount);
+    local.UncompressedSize = static_cast<std::uint32_t>(SourceCount);
     {
-        // The codec writes through a view of the archive stream that keeps it within 32-bit
-        // offsets; the CRC-32 grows over the very bytes handed to the codec.
+        // The data is written through a view of the archive stream that keeps it within
+        // 32-bit offsets.
         const TScopedValue<TZipHeader> currentHeader(FCurrentHeader, local);
-        const TCompressionHandler handler = HandlerFor(local.CompressionMethod);
         TZip32LimitStream archive(*FStream, entryName);
-        const std::unique_ptr<platform::TStream> codec = handler.Compress(archive, *this, local);
-        if (auto* deflate = dynamic_cast<TZCompressionStream*>(codec.get()))
-            deflate->OnProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
-        local.CRC32 = CopyWithChecksum(Data, *codec, sourceCount, local.CRC32);
-        if (FOnProgress)
-            ReportProgress(codec->Position());
-        codec->Finish();
+        local.CRC32 = WriteData(archive, local.CRC32);
     }
     const std::int64_t dataEnd = FStream->Position();
     CheckArchiveLimit(dataEnd, entryName);

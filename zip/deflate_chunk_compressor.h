@@ -1,0 +1,52 @@
+// Raw Deflate for the pieces of one entry that are compressed apart, on different threads,
+// and written one after another as a single Deflate stream.
+#pragma once
+
+#include "platform/stream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace zip {
+
+enum class TDeflateBackend {
+    dbLibdeflate, // whole-buffer compression, about three times zlib's speed at the same size
+    dbZlib,       // the portable one
+};
+
+// libdeflate where the build has it, zlib otherwise.
+TDeflateBackend DefaultDeflateBackend();
+bool IsDeflateBackendAvailable(TDeflateBackend backend);
+
+// Deflate's window: the history a chunk may refer back to.
+inline constexpr std::size_t DEFLATE_WINDOW_SIZE = 32768;
+
+// One compressor per thread; it keeps its state between chunks.
+class TDeflateChunkCompressor {
+public:
+    explicit TDeflateChunkCompressor(TDeflateBackend backend = DefaultDeflateBackend());
+    ~TDeflateChunkCompressor();
+    TDeflateChunkCompressor(const TDeflateChunkCompressor&) = delete;
+    TDeflateChunkCompressor& operator=(const TDeflateChunkCompressor&) = delete;
+
+    // Compresses count bytes at data into output (replacing what it held). history holds
+    // up to DEFLATE_WINDOW_SIZE bytes that precede the chunk in its entry: zlib primes its
+    // window with them, libdeflate (which cannot) starts afresh. A chunk that is not the
+    // last of its entry ends on a byte boundary without the final-block bit, so that the
+    // next chunk's output can follow it directly; the last one ends the Deflate stream.
+    void Compress(const std::uint8_t* history, std::size_t historyCount, const std::uint8_t* data,
+                  std::size_t count, bool last, platform::TBytes& output);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+};
+
+// Turns a complete raw Deflate stream into one that others can follow: clears the
+// final-block bit of its last block and appends an empty stored block, which ends the
+// data on a byte boundary (the technique of zlib's examples/gzjoin.c). The blocks are
+// found by inflating the stream with Z_BLOCK. Corrupt input raises EZCompressionError.
+void MakeDeflateStreamJoinable(platform::TBytes& stream);
+
+} // namespace zip

@@ -1,0 +1,20 @@
+// Sets a variable for the length of a scope and clears it on every way out.
+#pragma once
+
+#include <utility>
+
+namespace zip {
+
+template <typename T>
+class TScopedValue {
+public:
+    TScopedValue(T& target, T value) : FTarget(target) { FTarget = std::move(value); }
+    ~TScopedValue() { FTarget = T{}; }
+    TScopedValue(const TScopedValue&) = delete;
+    TScopedValue& operator=(const TScopedValue&) = delete;
+
+private:
+    T& FTarget;
+};
+
+} // namespace zip
