@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  zlib1g-dev libgtest-dev qt6-base-dev
+  zlib1g-dev libdeflate-dev libisal-dev libgtest-dev qt6-base-dev
   zip unzip p7zip-full libarchive-tools python3 time
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
 )

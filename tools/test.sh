@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer (with clang), then the two fuzzers for a
-# bounded time each: the reader and the adding path.
+# AddressSanitizer and UndefinedBehaviorSanitizer (with clang), then the suites of the
+# threaded packing code under ThreadSanitizer, then the two fuzzers for a bounded time
+# each: the reader and the adding path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +23,15 @@ cmake --build build/sanitize -j "$JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
+
+echo "== build and test the threaded code with ThreadSanitizer =="
+THREADED_SUITES=(add_files_test deflate_chunks_test pack_command_test pack_interop_test)
+CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCOMPACTADOR_TSAN=ON -DCOMPACTADOR_BUILD_GUI=OFF
+cmake --build build/tsan -j "$JOBS" --target "${THREADED_SUITES[@]}"
+for suite in "${THREADED_SUITES[@]}"; do
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build/tsan/tests/$suite"
+done
 
 # Both fuzzers must exist: a sanitizer build folder configured once with another compiler
 # than clang stops at configuring (the fuzzers need clang), and a missing fuzzer fails here

@@ -1,10 +1,10 @@
 #include "zip/checked_copy.h"
 
 #include "platform/errors.h"
+#include "zip/fast_crc32.h"
 #include "zip/zip_exception.h"
 
 #include <algorithm>
-#include <zlib.h>
 
 namespace zip {
 
@@ -61,7 +61,7 @@ void CopyCheckedEntryData(TEntryDataStream& data, platform::TStream* target, con
 {
     CheckStoredSizes(entry, entryName);
     std::int64_t remaining = entry.UncompressedSize;
-    uLong crc = ::crc32(0, nullptr, 0);
+    std::uint32_t crc = 0;
     platform::TBytes buffer(static_cast<std::size_t>(std::min(remaining, platform::COPY_BLOCK_SIZE)));
     while (remaining > 0) {
         const std::int64_t block = std::min<std::int64_t>(remaining, static_cast<std::int64_t>(buffer.size()));
@@ -72,7 +72,7 @@ void CopyCheckedEntryData(TEntryDataStream& data, platform::TStream* target, con
                 RaiseShortData(data, entryName);
             filled += got;
         }
-        crc = ::crc32(crc, buffer.data(), static_cast<uInt>(block));
+        crc = UpdateCrc32(crc, buffer.data(), static_cast<std::size_t>(block));
         if (target != nullptr)
             target->WriteBuffer(buffer.data(), block);
         remaining -= block;
@@ -80,7 +80,7 @@ void CopyCheckedEntryData(TEntryDataStream& data, platform::TStream* target, con
     CheckNothingBeyondSize(data, entry, entryName);
     if (!(entry.CompressedSize == 0 && entry.UncompressedSize == 0))
         CheckCompressedDataUsedUp(data, entryName);
-    CheckEntryCrc(static_cast<std::uint32_t>(crc), entry, entryName);
+    CheckEntryCrc(crc, entry, entryName);
 }
 
 } // namespace zip

@@ -87,6 +87,16 @@ bool IsBuiltInCompression(TZipCompression method)
                                   (method == zcDeflate && *factory == &MakeDeflate));
 }
 
+bool IsBuiltInInflate(TZipCompression method)
+{
+    using TFactory = std::unique_ptr<platform::TStream> (*)(platform::TStream&, const TZipFile&, const TZipHeader&);
+    const auto found = Registry().FCompressionHandler.find(method);
+    if (method != zcDeflate || found == Registry().FCompressionHandler.end() || HasDecompressHook())
+        return false;
+    const TFactory* factory = found->second.Decompress.target<TFactory>();
+    return factory != nullptr && *factory == &MakeInflate;
+}
+
 TCompressionHandler CompressionHandler(TZipCompression method)
 {
     const auto found = Registry().FCompressionHandler.find(method);

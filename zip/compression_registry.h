@@ -36,6 +36,9 @@ bool IsCompressionRegistered(TZipCompression method);
 // True while the method's compressing factory is the built-in one (stored or zlib
 // Deflate): only then may the engine's faster paths produce the same data in its place.
 bool IsBuiltInCompression(TZipCompression method);
+// True while method 8's decompressing factory is the built-in one and no hook supplies
+// its input: only then may extraction inflate with the faster decoder in its place.
+bool IsBuiltInInflate(TZipCompression method);
 // The pair for a method; "Item not found" (EListError) when none is registered.
 TCompressionHandler CompressionHandler(TZipCompression method);
 

@@ -13,6 +13,7 @@
 #include "zip/compression_registry.h"
 #include "zip/dos_date_time.h"
 #include "zip/extract_path.h"
+#include "zip/fast_inflate_stream.h"
 #include "zip/replacement_file.h"
 #include "zip/unicode_path_extra_field.h"
 #include "zip/zdecompression_stream.h"
@@ -156,11 +157,16 @@ std::unique_ptr<TEntryDataStream> TZipFile::Read(int Index, TZipHeader& LocalHea
     if (IsEncrypted(entry, LocalHeader) && !(method == zcDeflate && HasDecompressHook()))
         throw EZipException(TZipMessage::SZipEntryEncrypted, DisplayNameOf(Index));
     const TCompressionHandler handler = CompressionHandler(method);
+    const auto reportProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
+    // The built-in Deflate is decoded by the fastest Inflate the build has.
+    const bool fastInflate = IsBuiltInInflate(method);
     auto data = std::make_unique<TEntryDataStream>(
         *FStream, FStream->Position(), static_cast<std::int64_t>(entry.CompressedSize), FOpenArchive,
-        [&](platform::TStream& input) { return handler.Decompress(input, *this, LocalHeader); });
+        [&](platform::TStream& input) {
+            return fastInflate ? MakeFastInflateStream(input, reportProgress) : handler.Decompress(input, *this, LocalHeader);
+        });
     if (auto* inflate = dynamic_cast<TZDecompressionStream*>(&data->Decoder()))
-        inflate->OnProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
+        inflate->OnProgress = reportProgress;
     return data;
 }
 
