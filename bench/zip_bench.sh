@@ -14,6 +14,7 @@
 #   BENCH_DIR       where the corpus is made and kept between runs (default: a temporary
 #                   folder that is removed afterwards)
 #   BENCH_TOOLS     which peers to run (default "zip 7z bsdtar python")
+#   BENCH_BASELINE  another compactador-cli (say, an older build) measured in the same run
 #   mixed sizes:    BENCH_SMALL_FILES (3000) BENCH_LOG_FILES (3) BENCH_LOG_MB (32)
 #                   BENCH_RANDOM_FILES (2) BENCH_RANDOM_MB (16)
 #   big size:       BENCH_BIG_MB (1024)
@@ -149,6 +150,11 @@ measure() {
 declare -A PACK_TIME PACK_RSS UNPACK_TIME UNPACK_RSS ARCHIVE_SIZE
 PACKERS="ours"
 UNPACKERS="ours unzip"
+BASELINE=${BENCH_BASELINE:+$(realpath "$BENCH_BASELINE")}
+if [ -n "$BASELINE" ]; then
+  PACKERS="$PACKERS base"
+  UNPACKERS="$UNPACKERS base"
+fi
 for tool in $TOOLS; do
   case $tool in
     zip) PACKERS="$PACKERS zip" ;;
@@ -164,6 +170,7 @@ pack() {
   rm -f "$archive"
   case $tool in
     ours) measure "$CORPUS" "$CLI" pack "$archive" --from "$LIST" ;;
+    base) measure "$CORPUS" "$BASELINE" pack "$archive" --from "$LIST" ;;
     zip) measure "$CORPUS" sh -c 'zip -6 -q -j "$1" -@ <"$2"' sh "$archive" "$LIST" ;;
     7z) measure "$CORPUS" 7z a -tzip -mx5 -mmt2 "$archive" "@$RELLIST" ;;
     bsdtar) measure "$CORPUS" bsdtar --format zip -cf "$archive" -T "$RELLIST" ;;
@@ -178,6 +185,7 @@ unpack() {
   mkdir -p "$dest"
   case $tool in
     ours) measure "$OUT" "$CLI" unpack "$archive" "$dest" ;;
+    base) measure "$OUT" "$BASELINE" unpack "$archive" "$dest" ;;
     unzip) measure "$OUT" unzip -q -o "$archive" -d "$dest" ;;
     7z) measure "$OUT" 7z x -y "-o$dest" "$archive" ;;
     bsdtar) measure "$OUT" bsdtar -xf "$archive" -C "$dest" ;;
@@ -221,17 +229,17 @@ echo "Corpus: $FILES files, $(awk -v b="$INPUT_BYTES" 'BEGIN { printf "%.1f", b 
 printf "%-22s %8s %7s %8s %9s | %-12s %8s %8s %9s\n" "pack" "seconds" "x zip" "size" "peak MiB" "unpack" "seconds" "x unzip" "peak MiB"
 label() {
   case $1 in
-    ours) echo "compactador-cli" ;; zip) echo "zip -6" ;; 7z) echo "7z -tzip -mx5 -mmt2" ;;
+    ours) echo "compactador-cli" ;; base) echo "baseline" ;; zip) echo "zip -6" ;; 7z) echo "7z -tzip -mx5 -mmt2" ;;
     bsdtar) echo "bsdtar" ;; python) echo "python3 zipfile" ;; unzip) echo "unzip" ;; *) echo "$1" ;;
   esac
 }
 unlabel() {
   case $1 in
-    ours) echo "compactador-cli" ;; unzip) echo "unzip" ;; 7z) echo "7z x" ;;
+    ours) echo "compactador-cli" ;; base) echo "baseline" ;; unzip) echo "unzip" ;; 7z) echo "7z x" ;;
     bsdtar) echo "bsdtar -x" ;; python) echo "python3 zipfile" ;; *) echo "-" ;;
   esac
 }
-ROWS="ours zip 7z bsdtar python"
+ROWS="ours base zip 7z bsdtar python"
 for tool in $ROWS; do
   unrow=$tool
   [ "$tool" = zip ] && unrow=unzip
