@@ -3,6 +3,7 @@
 #include "app/archive_commands.h"
 #include "app/folder_chooser.h"
 #include "app/folder_files.h"
+#include "app/memo_lines.h"
 #include "app/message_boxes.h"
 #include "app/window_images.h"
 #include "platform/paths.h"
@@ -212,7 +213,7 @@ void TfrmCompactador::btnCompactaClick()
 {
     // The command finishes the archive before returning, so the message only ever
     // follows a complete archive.
-    PackFiles(edtDestino.text().toStdString(), SplitSourceLines(Memo1.toPlainText().toStdString()));
+    PackFiles(edtDestino.text().toStdString(), MemoLines(*Memo1.document()));
     ShowMessage(this, QString::fromUtf8(SPackFinished));
 }
 
@@ -226,8 +227,7 @@ void TfrmCompactador::AppendToMemo(const std::vector<std::string>& lines)
     if (lines.empty())
         return;
     QString addition;
-    const QString current = Memo1.toPlainText();
-    if (!current.isEmpty() && !current.endsWith(QLatin1Char('\n')))
+    if (!EndsWithLineBreak(*Memo1.document()))
         addition += QLatin1Char('\n');
     for (const std::string& line : lines)
         addition += QString::fromStdString(line) + QLatin1Char('\n');

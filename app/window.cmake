@@ -5,6 +5,7 @@ add_library(compactador_window STATIC
     principal.cpp
     folder_chooser.cpp
     folder_files.cpp
+    memo_lines.cpp
     message_boxes.cpp
     application_title.cpp
     window_images.cpp

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,6 +91,28 @@ TModalDriver::TStep Cancel()
         if (qobject_cast<QDialog*>(&modal) == nullptr)
             ADD_FAILURE() << "expected a dialog, got " << modal.metaObject()->className();
         CloseModal(modal);
+    };
+}
+
+TModalDriver::TStep ChooseFilesAndConfirm(const std::string& folder, const QStringList& names, QStringList& returned)
+{
+    return [folder, names, &returned](QWidget& modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(&modal);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "expected the file dialog, got " << modal.metaObject()->className();
+            CloseModal(modal);
+            return;
+        }
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("OpenDialog1"));
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        dialog->setDirectory(QString::fromStdString(folder));
+        QStringList quoted;
+        for (const QString& name : names)
+            quoted << QLatin1Char('"') + name + QLatin1Char('"');
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
+        QObject::connect(dialog, &QFileDialog::filesSelected,
+                         [&returned](const QStringList& files) { returned = files; });
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, which checks the files
     };
 }
 

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <string>
 
 namespace gui_testing {
 
@@ -54,6 +55,10 @@ TModalDriver::TStep PressInBox(TShownBox& shown, QMessageBox::StandardButton but
 
 // Cancels a dialog.
 TModalDriver::TStep Cancel();
+
+// In the file dialog: goes to folder, types the names and confirms; keeps the files the
+// dialog confirmed in returned.
+TModalDriver::TStep ChooseFilesAndConfirm(const std::string& folder, const QStringList& names, QStringList& returned);
 
 // In the folder chooser: types the folder into its folder box and presses OK. The box's
 // text as the chooser opened is kept in shownAtStart, when given.

@@ -81,6 +81,59 @@ TEST_F(WindowCommandsTest, CompactarPacksTheListAndReportsSuccessOnlyOnceTheArch
     EXPECT_EQ(EntryText(archive, "beta.bin"), std::string(100000, 'b'));
 }
 
+// A name the list must keep exactly, and its sibling that a loose reading would turn it into.
+struct TExactNameCase {
+    const char* Name;
+    const char* ListedFile;
+    const char* Sibling;
+};
+
+const TExactNameCase EXACT_NAMES[] = {
+    {"NoBreakSpace", "nota\u00A0fiscal.txt", "nota fiscal.txt"},
+    {"LineSeparator", "nota\u2028fiscal.txt", "fiscal.txt"},
+};
+
+void PrintTo(const TExactNameCase& names, std::ostream* out)
+{
+    *out << names.Name;
+}
+
+class WindowExactNamesTest : public WindowCommandsTest, public ::testing::WithParamInterface<TExactNameCase> {};
+
+// The entry's bytes as Python's zipfile reads them.
+std::string PeerEntryBytes(const std::string& archive, const std::string& name)
+{
+    return RunCommand("python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' " +
+                      ShellQuote(archive) + " " + ShellQuote(name))
+        .Output;
+}
+
+TEST_P(WindowExactNamesTest, CompactarPacksTheVeryFileThePickerListed)
+{
+    const TExactNameCase& names = GetParam();
+    MakeFile(std::string("picked/") + names.ListedFile, "the listed file");
+    MakeFile(std::string("picked/") + names.Sibling, "its sibling");
+    MakeFile("picked/nota", "a piece of the name");
+    const std::string archive = Temp / "out.zip";
+    Destination().setText(QString::fromStdString(archive));
+
+    QStringList returned;
+    TShownBox box;
+    Modals.Then(ChooseFilesAndConfirm(Temp / "picked", {QString::fromUtf8(names.ListedFile)}, returned));
+    Press("Button1");
+    Modals.Then(PressInBox(box));
+    Press("btnCompacta");
+    ExpectModalsAsScripted();
+
+    ASSERT_EQ(returned.size(), 1);
+    EXPECT_EQ(box.Text, SUCCESS_TEXT);
+    EXPECT_EQ(EntryNames(archive), std::vector<std::string>{names.ListedFile});
+    EXPECT_EQ(PeerEntryBytes(archive, names.ListedFile), "the listed file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowExactNamesTest, ::testing::ValuesIn(EXACT_NAMES),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 struct TPackFailureCase {
     const char* Name;
     // The list's lines; "{a}" stands for an existing file, "{missing}" for a missing one.

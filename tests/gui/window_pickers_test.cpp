@@ -4,7 +4,6 @@
 #include "window_fixture.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 
 namespace gui_testing {
 namespace {
@@ -14,30 +13,6 @@ namespace fs = std::filesystem;
 QString Canonical(const QString& path)
 {
     return QFileInfo(path).canonicalFilePath();
-}
-
-// In the file dialog: goes to folder, types the names and confirms; keeps the files the
-// dialog confirmed.
-TModalDriver::TStep ChooseFiles(const std::string& folder, const QStringList& names, QStringList& returned)
-{
-    return [folder, names, &returned](QWidget& modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(&modal);
-        if (dialog == nullptr) {
-            ADD_FAILURE() << "expected the file dialog, got " << modal.metaObject()->className();
-            modal.close();
-            return;
-        }
-        EXPECT_EQ(dialog->objectName(), QStringLiteral("OpenDialog1"));
-        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
-        dialog->setDirectory(QString::fromStdString(folder));
-        QStringList quoted;
-        for (const QString& name : names)
-            quoted << QLatin1Char('"') + name + QLatin1Char('"');
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
-        QObject::connect(dialog, &QFileDialog::filesSelected,
-                         [&returned](const QStringList& files) { returned = files; });
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, which checks the files
-    };
 }
 
 using WindowPickersTest = TWindowTest;
@@ -52,9 +27,9 @@ TEST_F(WindowPickersTest, SelectingFilesAppendsTheirFullPathsAsNewLinesEveryTime
 
     QStringList first;
     QStringList second;
-    Modals.Then(ChooseFiles(folder, names, first));
+    Modals.Then(ChooseFilesAndConfirm(folder, names, first));
     Press("Button1");
-    Modals.Then(ChooseFiles(folder, names, second));
+    Modals.Then(ChooseFilesAndConfirm(folder, names, second));
     Press("Button1");
     ExpectModalsAsScripted();
 
