@@ -6,6 +6,7 @@
 #include "zip/zip_file.h"
 #include "zip/zip_records.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,11 @@ void PackFiles(const std::string& destination, const std::vector<std::string>& s
 void UnpackArchive(const std::string& archive = platform::UPDATE_ARCHIVE_PATH,
                    const std::string& folder = platform::UPDATE_EXTRACTION_FOLDER,
                    zip::TZipProgressEvent onProgress = {});
+
+// The bytes a command will handle, for showing its progress: the sizes of the sources
+// that can be read, and the uncompressed sizes of the archive's entries (0 when it cannot
+// be read).
+std::int64_t BytesToPack(const std::vector<std::string>& sources);
+std::int64_t BytesToUnpack(const std::string& archive);
 
 } // namespace app

@@ -6,8 +6,11 @@
 #include "app/memo_lines.h"
 #include "app/message_boxes.h"
 #include "app/window_images.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -42,6 +45,22 @@ QFont WindowFont()
     return font;
 }
 
+// How long the full bar of a silent success stays in view.
+constexpr int FINISHED_STRIP_MS = 600;
+
+// The list's relative lines anchored to the current folder now, since a file dialog may
+// change that folder while the work runs.
+std::vector<std::string> AnchoredToCurrentFolder(std::vector<std::string> lines)
+{
+    const QDir current = QDir::current();
+    for (std::string& line : lines) {
+        const QString path = QString::fromStdString(line);
+        if (!line.empty() && QDir::isRelativePath(path))
+            line = current.filePath(path).toStdString();
+    }
+    return lines;
+}
+
 // Both folder pickers let the operator name a new folder and create it.
 constexpr TSelectDirOpts PICKER_OPTIONS = sdAllowCreate | sdPerformCreate | sdPrompt;
 
@@ -51,7 +70,9 @@ TfrmCompactador::TfrmCompactador(QWidget* parent)
     : QWidget(parent),
       FUpdateArchive(platform::UPDATE_ARCHIVE_PATH),
       FUpdateFolder(platform::UPDATE_EXTRACTION_FOLDER),
-      ImageList1(FolderImage())
+      ImageList1(FolderImage()),
+      FJob([this](std::int64_t done, std::int64_t total, const QString& fileName) { WorkProgressed(done, total, fileName); },
+           [this](std::exception_ptr failure) { WorkFinished(failure); })
 {
     setObjectName(QStringLiteral("frmCompactador"));
     setWindowTitle(QStringLiteral("Compactados e  Descompactador"));
@@ -67,6 +88,17 @@ TfrmCompactador::TfrmCompactador(QWidget* parent)
     SetTabOrder();
     ConnectHandlers();
     edtDestino.setFocus();
+
+    FStripHideTimer.setSingleShot(true);
+    FStripHideTimer.setInterval(FINISHED_STRIP_MS);
+    connect(&FStripHideTimer, &QTimer::timeout, &pnlProgresso, &QWidget::hide);
+    connect(&pnlProgresso.CancelButton(), &QPushButton::clicked, this, [this] { FJob.Cancel(); });
+}
+
+TfrmCompactador::~TfrmCompactador()
+{
+    if (FBusyCursor)
+        QApplication::restoreOverrideCursor();
 }
 
 void TfrmCompactador::SetUpdatePaths(std::string archive, std::string folder)
@@ -211,15 +243,94 @@ void TfrmCompactador::SpeedButton2Click()
 
 void TfrmCompactador::btnCompactaClick()
 {
-    // The command finishes the archive before returning, so the message only ever
-    // follows a complete archive.
-    PackFiles(edtDestino.text().toStdString(), MemoLines(*Memo1.document()));
-    ShowMessage(this, QString::fromUtf8(SPackFinished));
+    const std::string destination = edtDestino.text().toStdString();
+    const std::vector<std::string> sources = AnchoredToCurrentFolder(MemoLines(*Memo1.document()));
+    StartWork(
+        [destination, sources](TArchiveJob::TReporter& reporter) {
+            reporter.SetTotal(BytesToPack(sources));
+            PackFiles(destination, sources, zip::zcDeflate, reporter.Event());
+        },
+        // The command finishes the archive before it returns, so the message only ever
+        // follows a complete archive.
+        [this] {
+            pnlProgresso.hide();
+            ShowMessage(this, QString::fromUtf8(SPackFinished));
+        });
 }
 
 void TfrmCompactador::btnDescompactaClick()
 {
-    UnpackArchive(FUpdateArchive, FUpdateFolder);
+    StartWork(
+        [archive = FUpdateArchive, folder = FUpdateFolder](TArchiveJob::TReporter& reporter) {
+            reporter.SetTotal(BytesToUnpack(archive));
+            UnpackArchive(archive, folder, reporter.Event());
+        },
+        // No message: the full bar shows it finished, then the strip goes.
+        [this] {
+            pnlProgresso.ShowFinished();
+            FStripHideTimer.start();
+        });
+}
+
+void TfrmCompactador::StartWork(TArchiveJob::TWork work, std::function<void()> onSuccess)
+{
+    FStripHideTimer.stop();
+    FClosing = false;
+    FOnSuccess = std::move(onSuccess);
+    FBusy = true;
+    SetWorkingLook(true);
+    pnlProgresso.Begin();
+    FJob.Start(std::move(work));
+}
+
+void TfrmCompactador::WorkProgressed(std::int64_t done, std::int64_t total, const QString& fileName)
+{
+    if (FBusy)
+        pnlProgresso.ShowProgress(done, total, fileName);
+}
+
+void TfrmCompactador::WorkFinished(std::exception_ptr failure)
+{
+    SetWorkingLook(false);
+    const std::function<void()> onSuccess = std::move(FOnSuccess);
+    if (FClosing) {
+        pnlProgresso.hide();
+        FBusy = false;
+        return;
+    }
+    if (failure == nullptr) {
+        onSuccess();
+    } else {
+        pnlProgresso.hide();
+        try {
+            std::rethrow_exception(failure);
+        } catch (const platform::EAbort&) {
+            // The operator cancelled: nothing to report.
+        } catch (const std::exception& error) {
+            ShowException(this, error);
+        }
+    }
+    FBusy = false;
+}
+
+void TfrmCompactador::SetWorkingLook(bool working)
+{
+    btnCompacta.setEnabled(!working);
+    btnDescompacta.setEnabled(!working);
+    if (working && !FBusyCursor)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else if (!working && FBusyCursor)
+        QApplication::restoreOverrideCursor();
+    FBusyCursor = working;
+}
+
+void TfrmCompactador::closeEvent(QCloseEvent* event)
+{
+    if (FJob.Running()) {
+        FClosing = true;
+        FJob.Cancel();
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmCompactador::AppendToMemo(const std::vector<std::string>& lines)

@@ -3,14 +3,20 @@
 // Controls keep the places they were designed at; only Panel1 follows the window's size.
 #pragma once
 
+#include "app/archive_job.h"
+#include "app/progress_strip.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +32,15 @@ public:
     // paths unless set here.
     void SetUpdatePaths(std::string archive, std::string folder);
 
+    // From the press of "Compactar" or "Descompactar" until its result has been shown.
+    bool IsBusy() const { return FBusy; }
+
+    ~TfrmCompactador() override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Closing during work asks nothing: the work is cancelled and the window closes.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void PlaceControls();
@@ -45,6 +58,14 @@ private:
     void SpeedButton2Click();
     void btnCompactaClick();
     void btnDescompactaClick();
+
+    // Runs an archive command on the worker: the buttons that start work are disabled,
+    // the cursor shows work in progress and the progress strip appears until it ends.
+    // onSuccess runs on the window's thread once the command has finished well.
+    void StartWork(TArchiveJob::TWork work, std::function<void()> onSuccess);
+    void WorkProgressed(std::int64_t done, std::int64_t total, const QString& fileName);
+    void WorkFinished(std::exception_ptr failure);
+    void SetWorkingLook(bool working);
 
     // Adds each path as a new line at the end of Memo1.
     void AppendToMemo(const std::vector<std::string>& lines);
@@ -67,6 +88,15 @@ private:
     QToolButton SpeedButton2{&Panel1};
     QPushButton btnUpload{&Panel1};
     QPushButton btnCompacta{&Panel1};
+    TProgressStrip pnlProgresso{&Panel1};
+    QTimer FStripHideTimer; // hides the strip a moment after a silent success
+
+    bool FBusy = false;
+    bool FClosing = false;
+    bool FBusyCursor = false;
+    std::function<void()> FOnSuccess;
+    // Last, so that it is destroyed first: its worker is stopped while the window is whole.
+    TArchiveJob FJob;
 };
 
 } // namespace app

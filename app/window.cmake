@@ -6,6 +6,9 @@ add_library(compactador_window STATIC
     folder_chooser.cpp
     folder_files.cpp
     memo_lines.cpp
+    archive_job.cpp
+    progress_strip.cpp
+    progress_tally.cpp
     message_boxes.cpp
     application_title.cpp
     window_images.cpp

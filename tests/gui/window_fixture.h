@@ -40,7 +40,20 @@ protected:
 
     QPlainTextEdit& Memo() { return Control<QPlainTextEdit>("Memo1"); }
     QLineEdit& Destination() { return Control<QLineEdit>("edtDestino"); }
-    void Press(const char* name) { Control<QAbstractButton>(name).click(); }
+    // Presses a button and waits until what it started has ended and its result has been
+    // shown (archive work runs on a worker thread).
+    void Press(const char* name)
+    {
+        Click(name);
+        WaitUntilIdle();
+    }
+    // Presses a button and returns at once.
+    void Click(const char* name) { Control<QAbstractButton>(name).click(); }
+    void WaitUntilIdle()
+    {
+        if (!QTest::qWaitFor([this] { return !Window.IsBusy(); }, 600000))
+            throw std::runtime_error("the window's work never ended");
+    }
 
     // A file in the temporary folder, with its contents; returns its path.
     std::string MakeFile(const std::string& name, const std::string& contents)

@@ -104,6 +104,20 @@ TEST_F(WindowLayoutTest, NoControlCoversAnother)
             }
 }
 
+TEST_F(WindowLayoutTest, TheProgressStripIsHiddenWhileIdleAndLiesInTheFreeBandUnderTheList)
+{
+    QWidget& strip = Control<QWidget>("pnlProgresso");
+    EXPECT_EQ(strip.parentWidget(), &Panel());
+    EXPECT_FALSE(strip.isVisible());
+    const QRect place = strip.geometry();
+    for (const TControlCase& control : CONTROLS)
+        EXPECT_FALSE(place.intersects(Control<QWidget>(control.Name).geometry())) << control.Name;
+    EXPECT_GT(place.top(), Memo().geometry().bottom());
+    EXPECT_LT(place.bottom(), Control<QWidget>("Label2").geometry().top());
+    for (QWidget* part : strip.findChildren<QWidget*>())
+        EXPECT_TRUE(strip.rect().contains(part->geometry())) << part->objectName().toStdString();
+}
+
 TEST_F(WindowLayoutTest, ControlsKeepTheirPlacesAndThePanelFillsTheWindowWhenResized)
 {
     for (const QSize size : {QSize(1000, 700), QSize(400, 300), QSize(655, 398)}) {

@@ -1,0 +1,38 @@
+// The bytes each archive command will handle, for showing its progress.
+#include "app/archive_commands.h"
+
+#include "zip/zip_file.h"
+
+#include <filesystem>
+
+namespace app {
+
+std::int64_t BytesToPack(const std::vector<std::string>& sources)
+{
+    std::int64_t total = 0;
+    for (const std::string& source : sources) {
+        std::error_code unreadable;
+        const std::uintmax_t size = std::filesystem::file_size(source, unreadable);
+        if (!unreadable)
+            total += static_cast<std::int64_t>(size);
+    }
+    return total;
+}
+
+std::int64_t BytesToUnpack(const std::string& archive)
+{
+    // Only a guide: an archive that cannot be read reports 0 here and fails in the
+    // command itself with the message that belongs to it.
+    try {
+        zip::TZipFile zipFile;
+        zipFile.Open(archive, zip::zmRead);
+        std::int64_t total = 0;
+        for (const zip::TZipHeader& header : zipFile.FileInfos())
+            total += header.UncompressedSize;
+        return total;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+} // namespace app

@@ -1,0 +1,58 @@
+#include "app/progress_strip.h"
+
+#include <QDir>
+#include <QFontMetrics>
+
+namespace app {
+
+namespace {
+
+// The bar counts in thousandths of the job, so that jobs beyond the range of an int fit.
+constexpr int BAR_STEPS = 1000;
+
+} // namespace
+
+TProgressStrip::TProgressStrip(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pnlProgresso"));
+    setGeometry(GEOMETRY);
+    pbProgresso.setObjectName(QStringLiteral("pbProgresso"));
+    pbProgresso.setGeometry(0, 2, 337, 18);
+    pbProgresso.setRange(0, BAR_STEPS);
+    btnCancelar.setObjectName(QStringLiteral("btnCancelar"));
+    btnCancelar.setGeometry(343, 0, 90, 23);
+    btnCancelar.setText(QStringLiteral("Cancelar"));
+    lblArquivo.setObjectName(QStringLiteral("lblArquivo"));
+    lblArquivo.setGeometry(0, 24, 433, 15);
+    lblArquivo.setTextFormat(Qt::PlainText);
+    hide();
+}
+
+void TProgressStrip::Begin()
+{
+    pbProgresso.setValue(0);
+    lblArquivo.clear();
+    show();
+}
+
+void TProgressStrip::ShowProgress(std::int64_t done, std::int64_t total, const QString& fileName)
+{
+    if (total > 0)
+        pbProgresso.setValue(static_cast<int>(done * BAR_STEPS / total));
+    ShowFileName(fileName);
+}
+
+void TProgressStrip::ShowFinished()
+{
+    pbProgresso.setValue(BAR_STEPS);
+}
+
+void TProgressStrip::ShowFileName(const QString& fileName)
+{
+    // A long path loses its middle rather than its file name.
+    const QString shown = QDir::toNativeSeparators(fileName);
+    lblArquivo.setText(lblArquivo.fontMetrics().elidedText(shown, Qt::ElideMiddle, lblArquivo.width()));
+    lblArquivo.setToolTip(shown);
+}
+
+} // namespace app
