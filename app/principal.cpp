@@ -7,6 +7,7 @@
 #include "app/message_boxes.h"
 #include "app/window_images.h"
 #include "platform/errors.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 
 #include <QApplication>
@@ -331,6 +332,35 @@ void TfrmCompactador::closeEvent(QCloseEvent* event)
         FJob.Cancel();
     }
     QWidget::closeEvent(event);
+}
+
+void TfrmCompactador::DropOnList(const QStringList& paths)
+{
+    std::vector<std::string> lines;
+    try {
+        for (const QString& path : paths) {
+            const std::string dropped = path.toStdString();
+            if (!platform::DirectoryExists(dropped)) {
+                lines.push_back(dropped);
+                continue;
+            }
+            // A folder counts as the folder button takes one: its regular files, sorted.
+            const std::vector<std::string> files = RegularFilesIn(dropped);
+            lines.insert(lines.end(), files.begin(), files.end());
+        }
+    } catch (const std::exception& error) {
+        // Shown once the drop is over, so that no box comes up in the middle of it.
+        QMetaObject::invokeMethod(
+            this, [this, message = std::string(error.what())] { ShowException(this, std::runtime_error(message)); },
+            Qt::QueuedConnection);
+        return;
+    }
+    AppendToMemo(lines);
+}
+
+void TfrmCompactador::DropOnDestination(const QStringList& paths)
+{
+    edtDestino.setText(paths.first());
 }
 
 void TfrmCompactador::AppendToMemo(const std::vector<std::string>& lines)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/archive_job.h"
+#include "app/file_drops.h"
 #include "app/progress_strip.h"
 
 #include <QLabel>
@@ -67,6 +68,11 @@ private:
     void WorkFinished(std::exception_ptr failure);
     void SetWorkingLook(bool working);
 
+    // Files dropped on the list become new lines, a dropped folder its regular files;
+    // a file dropped on the destination box becomes its text.
+    void DropOnList(const QStringList& paths);
+    void DropOnDestination(const QStringList& paths);
+
     // Adds each path as a new line at the end of Memo1.
     void AppendToMemo(const std::vector<std::string>& lines);
     // The folder the pickers start in: the program's own folder, with a trailing separator.
@@ -89,6 +95,8 @@ private:
     QPushButton btnUpload{&Panel1};
     QPushButton btnCompacta{&Panel1};
     TProgressStrip pnlProgresso{&Panel1};
+    TFileDrops FListDrops{*Memo1.viewport(), [this](const QStringList& paths) { DropOnList(paths); }};
+    TFileDrops FDestinationDrops{edtDestino, [this](const QStringList& paths) { DropOnDestination(paths); }};
     QTimer FStripHideTimer; // hides the strip a moment after a silent success
 
     bool FBusy = false;

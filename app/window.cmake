@@ -6,6 +6,7 @@ add_library(compactador_window STATIC
     folder_chooser.cpp
     folder_files.cpp
     memo_lines.cpp
+    file_drops.cpp
     archive_job.cpp
     progress_strip.cpp
     progress_tally.cpp
