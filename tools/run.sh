@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds Compactador and starts the window.
+# Builds the window, and only what it needs (no test suites, a build folder of its own),
+# then starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/release -j "$(nproc)"
-exec build/release/app/compactador "$@"
+cmake -S . -B build/window -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPACTADOR_BUILD_TESTS=OFF
+cmake --build build/window -j "$(nproc)" --target compactador
+exec build/window/app/compactador "$@"
