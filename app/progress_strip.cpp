@@ -17,13 +17,13 @@ TProgressStrip::TProgressStrip(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("pnlProgresso"));
     setGeometry(GEOMETRY);
     pbProgresso.setObjectName(QStringLiteral("pbProgresso"));
-    pbProgresso.setGeometry(0, 2, 337, 18);
+    pbProgresso.setGeometry(0, 3, 337, 19);
     pbProgresso.setRange(0, BAR_STEPS);
     btnCancelar.setObjectName(QStringLiteral("btnCancelar"));
-    btnCancelar.setGeometry(343, 0, 90, 23);
+    btnCancelar.setGeometry(343, 0, 90, 25); // as high as the window's other buttons
     btnCancelar.setText(QStringLiteral("Cancelar"));
     lblArquivo.setObjectName(QStringLiteral("lblArquivo"));
-    lblArquivo.setGeometry(0, 24, 433, 15);
+    lblArquivo.setGeometry(0, 28, 433, 15);
     lblArquivo.setTextFormat(Qt::PlainText);
     hide();
 }

@@ -17,7 +17,7 @@ class TProgressStrip : public QWidget {
 public:
     // Where the strip goes, in its parent's coordinates: under the list, left of the
     // buttons, above the destination label.
-    static constexpr QRect GEOMETRY{16, 264, 433, 39};
+    static constexpr QRect GEOMETRY{16, 264, 433, 43};
 
     explicit TProgressStrip(QWidget* parent);
 
