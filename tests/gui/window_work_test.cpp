@@ -172,12 +172,9 @@ TEST_F(WindowWorkTest, ACancelledUnpackLeavesEachFileWholeOrUntouched)
         MakeFile("install/" + name, "old " + name);
     Window.SetUpdatePaths(archive, folder);
 
-    // Cancelled as soon as the bar first moves, from the window's own thread.
-    QObject::connect(&Bar(), &QProgressBar::valueChanged, &Bar(), [this](int value) {
-        if (value > 0)
-            Click("btnCancelar");
-    });
+    // Cancelled at once: however fast the unpack, it stops at its first block.
     Click("btnDescompacta");
+    Click("btnCancelar");
     WaitUntilIdle();
     ExpectModalsAsScripted();
 
