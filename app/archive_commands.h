@@ -20,12 +20,17 @@ std::vector<std::string> SplitSourceLines(const std::string& text);
 // an existing file) and adds each source in order under its file-name part. The archive
 // is written to a temporary file beside the destination and moved over it once finished
 // (central directory and end record written, file closed), so a failure while finishing
-// is raised here and leaves the destination as it was. An unusable destination fails
-// before any source is read. After a failing source the destination holds the entries
+// is raised here and leaves the destination as it was. An unusable destination, or a
+// source that is the destination itself, fails before any source is read. After a failing source the destination holds the entries
 // added before it; platform::EAbort (a cancel, e.g. from onProgress) leaves the
 // destination untouched. onProgress, when set, follows the copying of each file.
 void PackFiles(const std::string& destination, const std::vector<std::string>& sources,
                zip::TZipCompression method = zip::zcDeflate, zip::TZipProgressEvent onProgress = {});
+
+// Refuses a source that is the destination itself, reached by any path or link: packing it
+// would replace the very file being read. "Cannot open file "%s". %s" names the source,
+// with the file-in-use text.
+void RefuseDestinationAsSource(const std::string& destination, const std::string& source);
 
 // The unpack command: extracts every entry of the archive into the folder, recreating
 // sub-folders and replacing existing files. onProgress, when set, follows the

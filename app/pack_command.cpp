@@ -34,6 +34,12 @@ void RefuseUnusableDestination(const std::string& destination)
         RaiseCannotCreate(destination, refusal);
 }
 
+void RefuseDestinationAmongSources(const std::string& destination, const std::vector<std::string>& sources)
+{
+    for (const std::string& source : sources)
+        RefuseDestinationAsSource(destination, source);
+}
+
 // Closes the archive (central directory and end record) and moves it into place.
 void FinishAndReplace(zip::TZipFile& archive, zip::TReplacementFile& output)
 {
@@ -55,10 +61,19 @@ void FinishAfterFailure(zip::TZipFile& archive, zip::TReplacementFile& output) n
 
 } // namespace
 
+void RefuseDestinationAsSource(const std::string& destination, const std::string& source)
+{
+    const auto target = platform::FileIdentityOf(destination);
+    if (target && platform::FileIdentityOf(source) == target)
+        throw platform::EFOpenError(
+            platform::FormatText(platform::SFOpenErrorEx, platform::ExpandFileName(source), platform::SFileInUse));
+}
+
 void PackFiles(const std::string& destination, const std::vector<std::string>& sources,
                zip::TZipCompression method, zip::TZipProgressEvent onProgress)
 {
     RefuseUnusableDestination(destination);
+    RefuseDestinationAmongSources(destination, sources);
     zip::TReplacementFile output(destination);
     zip::TZipFile archive;
     archive.SetOnProgress(std::move(onProgress));

@@ -1,7 +1,7 @@
 // compactador-cli pack [-0] ARCHIVE FILE...  |  pack [-0] ARCHIVE --from LIST
 #include "app/archive_commands.h"
 #include "cli/commands.h"
-#include "platform/file_stream.h"
+#include "platform/file_contents.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,13 +45,11 @@ TPackRequest ParsePackArguments(const TArguments& args)
     return request;
 }
 
-// The list file's bytes as text, split exactly as the window splits its list.
+// The list file's bytes as text, read to its end (it may be a pipe) and split exactly as
+// the window splits its list.
 std::vector<std::string> ReadSourceList(const std::string& listFile)
 {
-    platform::TFileStream list(listFile, platform::TFileOpenMode::fmOpenRead);
-    std::string text(static_cast<std::size_t>(list.Size()), '\0');
-    list.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
-    return app::SplitSourceLines(text);
+    return app::SplitSourceLines(platform::ReadFileToEnd(listFile));
 }
 
 // One line on a terminal's stderr, rewritten as each file's data is copied.
@@ -87,7 +85,10 @@ private:
 int RunPack(const TArguments& args)
 {
     const TPackRequest request = ParsePackArguments(args);
-    // The list is read before the archive is created, so a missing list replaces nothing.
+    // The list is read before the archive is created, so a missing list replaces nothing;
+    // nor does a list that is the archive itself.
+    if (!request.ListFile.empty())
+        app::RefuseDestinationAsSource(request.Archive, request.ListFile);
     const std::vector<std::string> sources = request.ListFile.empty() ? request.Files : ReadSourceList(request.ListFile);
     TProgressLine progressLine;
     zip::TZipProgressEvent onProgress;

@@ -84,6 +84,14 @@ inline constexpr const char* SPathNotFound = "The specified path was not found";
 inline constexpr const char* SFileNotFound = "The specified file was not found";
 inline constexpr const char* SDriveNotFound = "The drive cannot be found";
 inline constexpr const char* SFolderNotCreated = "Cannot create the folder \"%s\". %s";
+// Only regular files are read or written as files.
+inline constexpr const char* SIsNamedPipe = "It is a named pipe (FIFO), not a regular file";
+inline constexpr const char* SIsDevice = "It is a device, not a regular file";
+inline constexpr const char* SIsSocket = "It is a socket, not a regular file";
+inline constexpr const char* SIsNotRegularFile = "It is not a regular file";
+// A file another process holds locked, or one a command is already writing.
+inline constexpr const char* SFileInUse =
+    "The process cannot access the file because it is being used by another process";
 
 } // namespace platform
 

@@ -15,6 +15,16 @@ inline constexpr std::uint32_t DOS_SYSTEM = 0x04;
 inline constexpr std::uint32_t DOS_DIRECTORY = 0x10;
 inline constexpr std::uint32_t DOS_ARCHIVE = 0x20;
 
+// What makes two paths name the same file, whatever links or spellings lead there.
+struct TFileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Node = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+
+// The identity of the file a path names, links followed; none when there is no such file.
+std::optional<TFileIdentity> FileIdentityOf(const std::string& path);
+
 bool FileExists(const std::string& path);      // a regular file (following links)
 bool DirectoryExists(const std::string& path); // a folder (following links)
 

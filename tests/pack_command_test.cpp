@@ -2,6 +2,7 @@
 // after each kind of failure.
 #include "app/archive_commands.h"
 #include "platform/errors.h"
+#include "platform/paths.h"
 #include "platform/memory_stream.h"
 #include "support/test_support.h"
 #include "support/tmpfs_mount.h"
@@ -12,7 +13,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 
 using platform::TBytes;
@@ -52,6 +56,24 @@ std::vector<std::string> FolderNames(const std::string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// A listening Unix socket at a path, for the length of a test.
+class TUnixSocket {
+public:
+    explicit TUnixSocket(const std::string& path) : FHandle(::socket(AF_UNIX, SOCK_STREAM, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(FHandle, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    }
+    ~TUnixSocket() { ::close(FHandle); }
+    TUnixSocket(const TUnixSocket&) = delete;
+    TUnixSocket& operator=(const TUnixSocket&) = delete;
+
+private:
+    int FHandle;
+};
 
 } // namespace
 
@@ -155,11 +177,16 @@ TEST_P(PackFailure, ArchiveIsFinishedWithTheEntriesBeforeTheFailure)
             text.replace(at, 1, Dir.Path().string());
         return text;
     };
+    // Files that are not regular files: none may be read, none may block.
+    std::filesystem::create_directory(Dir / "special");
+    ASSERT_EQ(::mkfifo((Dir / "special/fifo").c_str(), 0644), 0);
+    const TUnixSocket socket(Dir / "special/socket");
     const std::string archive = Dir / "out.zip";
     WriteFileText(archive, "an older file, replaced by the earlier entries");
     EXPECT_EQ(ErrorOf([&] { app::PackFiles(archive, app::SplitSourceLines(fill(c.ListText))); }), fill(c.Message));
     EXPECT_EQ(NamesIn(archive), c.KeptEntries);
-    EXPECT_EQ(FolderNames(Dir.Path().string()), (std::vector<std::string>{"one.txt", "out.zip", "two.txt"}));
+    EXPECT_EQ(FolderNames(Dir.Path().string()),
+              (std::vector<std::string>{"one.txt", "out.zip", "special", "two.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,8 +197,56 @@ INSTANTIATE_TEST_SUITE_P(
                          "Cannot open file \"$/three.txt\". No such file or directory"},
         TPackFailureCase{"folder_in_the_list", "$/one.txt\r\n$/two.txt\r\n$\r\n", {"one.txt", "two.txt"},
                          "Cannot open file \"$\". Is a directory"},
-        TPackFailureCase{"first_line_empty", "\n$/one.txt", {}, "File name must not be empty"}),
+        TPackFailureCase{"first_line_empty", "\n$/one.txt", {}, "File name must not be empty"},
+        TPackFailureCase{"named_pipe", "$/one.txt\n$/special/fifo\n$/two.txt", {"one.txt"},
+                         "Cannot open file \"$/special/fifo\". It is a named pipe (FIFO), not a regular file"},
+        TPackFailureCase{"socket", "$/one.txt\n$/special/socket\n$/two.txt", {"one.txt"},
+                         "Cannot open file \"$/special/socket\". It is a socket, not a regular file"},
+        TPackFailureCase{"endless_device", "$/one.txt\n/dev/zero\n$/two.txt", {"one.txt"},
+                         "Cannot open file \"/dev/zero\". It is a device, not a regular file"},
+        TPackFailureCase{"random_device", "$/one.txt\n/dev/urandom", {"one.txt"},
+                         "Cannot open file \"/dev/urandom\". It is a device, not a regular file"},
+        TPackFailureCase{"pseudo_file_of_size_0", "$/one.txt\n/proc/self/status", {"one.txt"},
+                         "\"/proc/self/status\" holds more data than its size says: it grew while it was read, or "
+                         "it is not an ordinary file"}),
     [](const auto& info) { return std::string(info.param.Situation); });
+
+struct TSelfSourceCase {
+    const char* Situation;
+    const char* Source; // how the list names the archive; "$" stands for the temporary folder
+};
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TSelfSourceCase& c, std::ostream* os)
+{
+    *os << c.Situation;
+}
+
+class PackOwnArchive : public PackCommand, public ::testing::WithParamInterface<TSelfSourceCase> {};
+
+TEST_P(PackOwnArchive, FailsBeforeAnythingIsReplaced)
+{
+    const std::string archive = Dir / "out.zip";
+    app::PackFiles(archive, {File("old.txt", "the old archive")});
+    const TBytes oldArchive = ReadFileBytes(archive);
+    std::filesystem::create_symlink(archive, Dir / "link.zip");
+    std::filesystem::create_hard_link(archive, Dir / "hard.zip");
+    std::string source = GetParam().Source;
+    source.replace(source.find('$'), 1, Dir.Path().string());
+    EXPECT_EQ(ErrorOf([&] { app::PackFiles(archive, {File("one.txt", "1"), source, File("two.txt", "2")}); }),
+              "Cannot open file \"" + platform::ExpandFileName(source) +
+                  "\". The process cannot access the file because it is being used by another process");
+    EXPECT_EQ(ReadFileBytes(archive), oldArchive);
+    EXPECT_EQ(FolderNames(Dir.Path().string()),
+              (std::vector<std::string>{"hard.zip", "link.zip", "old.txt", "one.txt", "out.zip", "two.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, PackOwnArchive,
+                         ::testing::Values(TSelfSourceCase{"same_path", "$/out.zip"},
+                                           TSelfSourceCase{"other_spelling", "$//./out.zip"},
+                                           TSelfSourceCase{"symbolic_link", "$/link.zip"},
+                                           TSelfSourceCase{"hard_link", "$/hard.zip"}),
+                         [](const auto& info) { return std::string(info.param.Situation); });
 
 TEST_F(PackCommand, DestinationThatCannotBeCreatedFailsBeforeAnySourceIsRead)
 {

@@ -233,6 +233,56 @@ TEST(PackCli, WrongUsageExitsWith2AndWritesNothing)
     }
 }
 
+TEST(PackCli, ArchiveThatIsItsOwnSourceOrListFailsAndReplacesNothing)
+{
+    TTempDir dir;
+    WriteFileText(dir / "notes.txt", "the user's notes");
+    WriteFileText(dir / "files.lst", dir / "notes.txt" + "\n");
+    const std::string inUse = "The process cannot access the file because it is being used by another process";
+    const struct {
+        std::string Arguments;
+        std::string Message;
+    } cases[] = {
+        {"pack " + ShellQuote(dir / "notes.txt") + " " + ShellQuote(dir / "notes.txt"),
+         "compactador-cli: Cannot open file \"" + dir / "notes.txt" + "\". " + inUse + "\n"},
+        {"pack " + ShellQuote(dir / "files.lst") + " --from " + ShellQuote(dir / "files.lst"),
+         "compactador-cli: Cannot open file \"" + dir / "files.lst" + "\". " + inUse + "\n"},
+    };
+    for (const auto& c : cases) {
+        const TCommandResult result = Cli(c.Arguments);
+        EXPECT_EQ(result.ExitCode, 1) << c.Arguments;
+        EXPECT_EQ(result.Errors, c.Message);
+    }
+    EXPECT_EQ(testing_support::ReadFileText(dir / "notes.txt"), "the user's notes");
+    EXPECT_EQ(testing_support::ReadFileText(dir / "files.lst"), dir / "notes.txt" + "\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+}
+
+// The list may come from anything that can be read to its end; its size says nothing.
+TEST(PackCli, ListFromAPipeIsReadToItsEnd)
+{
+    TTempDir dir;
+    WriteFileText(dir / "a.txt", "a");
+    WriteFileText(dir / "b.txt", "b");
+    const std::string list = dir / "a.txt" + "\n" + dir / "b.txt" + "\n";
+    const std::string archive = ShellQuote(dir / "out.zip");
+    const std::string cli = ShellQuote(CliPath());
+    const std::string feeds[] = {
+        "printf %s " + ShellQuote(list) + " | " + cli + " pack " + archive + " --from /dev/stdin",
+        "bash -c " + ShellQuote(cli + " pack " + archive + " --from <(printf %s " + ShellQuote(list) + ")"),
+        "mkfifo " + ShellQuote(dir / "list.fifo") + " && (printf %s " + ShellQuote(list) + " > " +
+            ShellQuote(dir / "list.fifo") + " &) && " + cli + " pack " + archive + " --from " +
+            ShellQuote(dir / "list.fifo"),
+    };
+    for (const auto& feed : feeds) {
+        const TCommandResult result = RunCommand("timeout 20 sh -c " + ShellQuote(feed));
+        EXPECT_EQ(result.ExitCode, 0) << feed << "\n" << result.Errors;
+        EXPECT_EQ(Lines(RunCommand("unzip -Z1 " + archive).Output), (std::vector<std::string>{"a.txt", "b.txt"}))
+            << feed;
+        fs::remove(dir / "out.zip");
+    }
+}
+
 // A pack killed at any moment leaves the old archive byte for byte, or the complete new one.
 // Where the kill lands depends on the machine's speed; every outcome is checked either way.
 TEST(PackCli, KilledPackLeavesTheOldArchiveOrTheCompleteNewOne)

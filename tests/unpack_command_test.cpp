@@ -115,6 +115,24 @@ TEST_F(CliCommand, TestReportsTheDamagedEntryAndExitsWith1)
     EXPECT_EQ(TreeNames(ReadTree(FTemp.Path())), (std::vector<std::string>{"damaged.zip", "good.zip"}));
 }
 
+TEST_F(CliCommand, ArchiveThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(RunCommand("mkfifo " + ShellQuote(FTemp / "pipe.zip")).ExitCode, 0);
+    const std::string message = "compactador-cli: Cannot open file \"" + FTemp / "pipe.zip" +
+                                "\". It is a named pipe (FIFO), not a regular file\n";
+    for (const char* command : {"list pipe.zip", "test pipe.zip", "unpack pipe.zip out"}) {
+        // A reader that waits for the pipe's writer would hang: the timeout ends it with 124.
+        const auto result = RunCommand("cd " + ShellQuote(FTemp.Path().string()) + " && timeout 20 " +
+                                       ShellQuote(CliPath()) + " " + command);
+        EXPECT_EQ(result.ExitCode, 1) << command;
+        EXPECT_EQ(result.Errors, message) << command;
+    }
+    const auto device = Cli("list /dev/zero");
+    EXPECT_EQ(device.ExitCode, 1);
+    EXPECT_EQ(device.Errors, "compactador-cli: Cannot open file \"/dev/zero\". It is a device, not a regular file\n");
+    EXPECT_FALSE(std::filesystem::exists(FTemp / "out"));
+}
+
 // ---- round trip through the pack command --------------------------------------------------
 
 class RoundTrip : public ::testing::TestWithParam<zip::TZipCompression> {};

@@ -1,6 +1,7 @@
 #include "zip/pack_pipeline.h"
 
 #include "zip/fast_crc32.h"
+#include "zip/verified_io.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,6 +10,7 @@ namespace zip {
 
 struct TPackPipeline::TReading {
     std::unique_ptr<platform::TStream> Stream;
+    std::string Name;
     std::int64_t Remaining = 0;
     // The last bytes read, for the zlib compressor to refer back to.
     platform::TBytes History;
@@ -61,6 +63,7 @@ void TPackPipeline::OpenNextSource(TSlot& slot)
     slot.Chunk.EntrySize = count;
     FReading = std::make_unique<TReading>();
     FReading->Stream = std::move(source.Stream);
+    FReading->Name = std::move(source.Name);
     FReading->Remaining = count;
 }
 
@@ -84,6 +87,7 @@ bool TPackPipeline::ClaimChunk(std::shared_ptr<TSlot>& slot, platform::TBytes& i
         slot->Chunk.Last = reading.Remaining == 0;
         FPendingBytes += length;
         if (slot->Chunk.Last) {
+            VerifySourceEnded(*reading.Stream, reading.Name);
             FReading.reset(); // closes the source
             FNoMoreClaims = FNextSource == FSourceCount;
         } else if (primed) {

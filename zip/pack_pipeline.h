@@ -26,6 +26,7 @@ namespace zip {
 struct TPackSource {
     std::unique_ptr<platform::TStream> Stream;
     TZipHeader Header;
+    std::string Name; // the source as messages name it
 };
 
 // One piece of an entry's data, compressed (Deflate) or as it is (stored).

@@ -22,4 +22,11 @@ void VerifyWrite(platform::TStream& stream, const void* buffer, std::int64_t cou
     }
 }
 
+void VerifySourceEnded(platform::TStream& source, const std::string& name)
+{
+    std::uint8_t probe = 0;
+    if (source.Read(&probe, 1) > 0)
+        throw EZipException(TZipMessage::SZipSourceLongerThanSize, name);
+}
+
 } // namespace zip

@@ -5,6 +5,7 @@
 #include "platform/stream.h"
 
 #include <cstdint>
+#include <string>
 
 namespace zip {
 
@@ -14,5 +15,10 @@ inline void VerifyWrite(platform::TStream& stream, const platform::TBytes& bytes
 {
     VerifyWrite(stream, bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
+
+// A source copied up to its announced size must be at its end: one that still delivers
+// data (a file that grew, or a pseudo-file such as /proc/self/status whose size reads 0)
+// would be stored cut short. Raises the error naming the source.
+void VerifySourceEnded(platform::TStream& source, const std::string& name);
 
 } // namespace zip

@@ -218,6 +218,7 @@ void TZipFile::Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* 
         if (auto* deflate = dynamic_cast<TZCompressionStream*>(codec.get()))
             deflate->OnProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
         crc = CopyWithChecksum(Data, *codec, sourceCount, crc);
+        VerifySourceEnded(Data, FCurrentFile.empty() ? EntryNameForMessages(*this, LocalHeader) : FCurrentFile);
         if (FOnProgress)
             ReportProgress(codec->Position());
         codec->Finish();

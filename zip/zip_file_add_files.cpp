@@ -20,7 +20,7 @@ void TZipFile::AddFiles(const std::vector<std::string>& FileNames, TZipCompressi
     }
     const auto openSource = [this, &FileNames, Compression](std::size_t index) {
         TPreparedFile file = PrepareFile(FileNames[index], "", Compression);
-        return TPackSource{std::move(file.Source), std::move(file.Header)};
+        return TPackSource{std::move(file.Source), std::move(file.Header), FileNames[index]};
     };
     TPackPipeline pipeline(FileNames.size(), openSource, Compression == zcDeflate);
     for (const std::string& fileName : FileNames) {

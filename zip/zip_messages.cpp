@@ -7,7 +7,7 @@ namespace zip {
 
 namespace {
 
-const std::array<std::pair<TZipMessage, std::string>, 23> MESSAGES = {{
+const std::array<std::pair<TZipMessage, std::string>, 24> MESSAGES = {{
     {TZipMessage::SZipInvalidArgument, "Invalid argument"},
     {TZipMessage::SZipStreamReadError, "Stream read error"},
     {TZipMessage::SZipErrorRead, "Error reading zip file"},
@@ -34,6 +34,8 @@ const std::array<std::pair<TZipMessage, std::string>, 23> MESSAGES = {{
      "The data of \"%s\" overlaps the data of \"%s\": the zip file is damaged or made to deceive"},
     {TZipMessage::SZipEntryStreamClosed, "An entry's data cannot be read after its zip file was closed"},
     {TZipMessage::SZipFolderNotCreated, "Cannot create the folder \"%s\" for the entry \"%s\". %s"},
+    {TZipMessage::SZipSourceLongerThanSize,
+     "\"%s\" holds more data than its size says: it grew while it was read, or it is not an ordinary file"},
 }};
 
 } // namespace

@@ -29,6 +29,7 @@ enum class TZipMessage {
     SZipEntryOverlaps,
     SZipEntryStreamClosed,
     SZipFolderNotCreated,
+    SZipSourceLongerThanSize,
 };
 
 // The text for an identifier, with its placeholders ("%s", "%d") unfilled.

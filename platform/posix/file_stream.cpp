@@ -25,13 +25,46 @@ bool IsCreateMode(TFileOpenMode mode)
     return mode == TFileOpenMode::fmCreate || mode == TFileOpenMode::fmCreateExclusive;
 }
 
-[[noreturn]] void RaiseOpenFailure(const std::string& path, TFileOpenMode mode, int errorCode)
+[[noreturn]] void RaiseOpenFailure(const std::string& path, TFileOpenMode mode, const std::string& reason)
 {
     const std::string absolute = ExpandFileName(path);
-    const std::string reason = SystemErrorText(errorCode);
     if (IsCreateMode(mode))
         throw EFCreateError(FormatText(SFCreateErrorEx, absolute, reason));
     throw EFOpenError(FormatText(SFOpenErrorEx, absolute, reason));
+}
+
+[[noreturn]] void RaiseOpenFailure(const std::string& path, TFileOpenMode mode, int errorCode)
+{
+    RaiseOpenFailure(path, mode, SystemErrorText(errorCode));
+}
+
+// Why a file that is there is not a regular file; a folder keeps the system's own text.
+std::string NotRegularFileText(mode_t type)
+{
+    if (S_ISDIR(type))
+        return SystemErrorText(EISDIR);
+    if (S_ISFIFO(type))
+        return SIsNamedPipe;
+    if (S_ISCHR(type) || S_ISBLK(type))
+        return SIsDevice;
+    if (S_ISSOCK(type))
+        return SIsSocket;
+    return SIsNotRegularFile;
+}
+
+// Opening a socket fails with "No such device or address"; name what it is instead.
+std::string OpenFailureText(const std::string& path, int errorCode)
+{
+    struct stat info {};
+    if (errorCode == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return NotRegularFileText(info.st_mode);
+    return SystemErrorText(errorCode);
+}
+
+// A lock that cannot be taken without waiting means another process has the file open.
+std::string LockFailureText(int errorCode)
+{
+    return errorCode == EWOULDBLOCK ? SFileInUse : SystemErrorText(errorCode);
 }
 
 int OpenFlags(TFileOpenMode mode)
@@ -61,21 +94,31 @@ TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileNam
         if (const int refusal = ReplaceRefusal(path))
             RaiseOpenFailure(path, mode, refusal);
     }
-    FHandle = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+    // Non-blocking, so that opening a FIFO or a device cannot wait; only a regular file
+    // is kept, and it is switched back to blocking I/O.
+    FHandle = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
     if (FHandle < 0)
-        RaiseOpenFailure(path, mode, errno);
+        RaiseOpenFailure(path, mode, OpenFailureText(path, errno));
     struct stat info {};
-    if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
+    const int typeError = ::fstat(FHandle, &info) != 0 ? errno : 0;
+    if (typeError != 0 || !S_ISREG(info.st_mode)) {
         ::close(FHandle);
         FHandle = -1;
-        RaiseOpenFailure(path, mode, EISDIR);
+        RaiseOpenFailure(path, mode, typeError != 0 ? SystemErrorText(typeError) : NotRegularFileText(info.st_mode));
+    }
+    const int flags = ::fcntl(FHandle, F_GETFL);
+    if (flags == -1 || ::fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(FHandle);
+        FHandle = -1;
+        RaiseOpenFailure(path, mode, error);
     }
     const int lock = mode == TFileOpenMode::fmOpenRead ? LOCK_SH : LOCK_EX;
     if (::flock(FHandle, lock | LOCK_NB) != 0) {
         const int error = errno;
         ::close(FHandle);
         FHandle = -1;
-        RaiseOpenFailure(path, mode, error);
+        RaiseOpenFailure(path, mode, LockFailureText(error));
     }
     if (mode == TFileOpenMode::fmCreate && ::ftruncate(FHandle, 0) != 0) {
         const int error = errno;

@@ -25,6 +25,14 @@ std::optional<struct stat> StatOf(const std::string& path)
 
 } // namespace
 
+std::optional<TFileIdentity> FileIdentityOf(const std::string& path)
+{
+    const auto info = StatOf(path);
+    if (!info)
+        return std::nullopt;
+    return TFileIdentity{static_cast<std::uint64_t>(info->st_dev), static_cast<std::uint64_t>(info->st_ino)};
+}
+
 bool FileExists(const std::string& path)
 {
     const auto info = StatOf(path);

@@ -1,0 +1,68 @@
+#include "platform/file_contents.h"
+
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "platform/system_error_text.h"
+#include "platform/text_format.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t READ_BLOCK = 64 * 1024;
+
+[[noreturn]] void RaiseOpenFailure(const std::string& path, int errorCode)
+{
+    throw EFOpenError(FormatText(SFOpenErrorEx, ExpandFileName(path), SystemErrorText(errorCode)));
+}
+
+// Closes the descriptor on every way out.
+class TDescriptor {
+public:
+    explicit TDescriptor(int handle) : FHandle(handle) {}
+    ~TDescriptor() { ::close(FHandle); }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    int Handle() const { return FHandle; }
+
+private:
+    int FHandle;
+};
+
+} // namespace
+
+std::string ReadFileToEnd(const std::string& path)
+{
+    if (path.empty())
+        RaiseOpenFailure(path, ENOENT);
+    int handle;
+    do {
+        handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        RaiseOpenFailure(path, errno);
+    const TDescriptor file(handle);
+    struct stat info {};
+    if (::fstat(file.Handle(), &info) == 0 && S_ISDIR(info.st_mode))
+        RaiseOpenFailure(path, EISDIR);
+    std::string contents;
+    char block[READ_BLOCK];
+    for (;;) {
+        const ssize_t got = ::read(file.Handle(), block, sizeof block);
+        if (got == 0)
+            return contents;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EReadError(SReadError);
+        }
+        contents.append(block, static_cast<std::size_t>(got));
+    }
+}
+
+} // namespace platform
