@@ -556,7 +556,17 @@ INSTANTIATE_TEST_SUITE_P(
                          WriteFileBytes(dir / "a|b.txt", BytesOf("pipe"));
                          zip.Add(dir / "a|b.txt");
                      },
-                     [](const TTempDir&) { return std::string("Invalid characters in path"); }},
+                     [](const TTempDir& dir) { return "Invalid characters in path: \"" + (dir / "a|b.txt") + "\""; }},
+        TFailureCase{"entry_name_with_a_colon", [](TZipFile& zip, const TTempDir&) { zip.Add(BytesOf("x"), "dir/a:b"); },
+                     [](const TTempDir&) { return std::string("The path format is not supported: \"dir/a:b\""); }},
+        TFailureCase{"entry_name_with_a_wildcard",
+                     [](TZipFile& zip, const TTempDir&) { zip.Add(BytesOf("x"), "dir\\what?.txt"); },
+                     [](const TTempDir&) { return std::string("Invalid characters in path: \"dir\\what?.txt\""); }},
+        TFailureCase{"entry_name_not_utf8", [](TZipFile& zip, const TTempDir&) { zip.Add(BytesOf("x"), "bad\xff"); },
+                     [](const TTempDir&) {
+                         return std::string("No mapping for the Unicode character exists in the target multi-byte code "
+                                            "page: \"bad\xff\"");
+                     }},
         TFailureCase{"name_longer_than_16_bits",
                      [](TZipFile& zip, const TTempDir&) { zip.Add(BytesOf("x"), std::string(70000, 'n')); },
                      [](const TTempDir&) { return std::string("Invalid argument"); }},

@@ -181,6 +181,9 @@ TEST_P(PackFailure, ArchiveIsFinishedWithTheEntriesBeforeTheFailure)
     std::filesystem::create_directory(Dir / "special");
     ASSERT_EQ(::mkfifo((Dir / "special/fifo").c_str(), 0644), 0);
     const TUnixSocket socket(Dir / "special/socket");
+    // Files whose names could not come back out of an archive.
+    for (const char* name : {"a:b.txt", "a\\b.txt", "a*b.txt", "a?b.txt", "tab\tname.txt", "bad\xff.txt", "esc\x1b.txt"})
+        WriteFileText(Dir / ("special/" + std::string(name)), "unusable name");
     const std::string archive = Dir / "out.zip";
     WriteFileText(archive, "an older file, replaced by the earlier entries");
     EXPECT_EQ(ErrorOf([&] { app::PackFiles(archive, app::SplitSourceLines(fill(c.ListText))); }), fill(c.Message));
@@ -208,7 +211,22 @@ INSTANTIATE_TEST_SUITE_P(
                          "Cannot open file \"/dev/urandom\". It is a device, not a regular file"},
         TPackFailureCase{"pseudo_file_of_size_0", "$/one.txt\n/proc/self/status", {"one.txt"},
                          "\"/proc/self/status\" holds more data than its size says: it grew while it was read, or "
-                         "it is not an ordinary file"}),
+                         "it is not an ordinary file"},
+        TPackFailureCase{"name_with_a_colon", "$/one.txt\n$/special/a:b.txt", {"one.txt"},
+                         "The path format is not supported: \"$/special/a:b.txt\""},
+        TPackFailureCase{"name_with_a_backslash", "$/one.txt\n$/special/a\\b.txt", {"one.txt"},
+                         "Invalid characters in path: \"$/special/a\\b.txt\""},
+        TPackFailureCase{"name_with_a_star", "$/one.txt\n$/special/a*b.txt", {"one.txt"},
+                         "Invalid characters in path: \"$/special/a*b.txt\""},
+        TPackFailureCase{"name_with_a_question_mark", "$/one.txt\n$/special/a?b.txt", {"one.txt"},
+                         "Invalid characters in path: \"$/special/a?b.txt\""},
+        TPackFailureCase{"name_with_a_tab", "$/one.txt\n$/special/tab\tname.txt", {"one.txt"},
+                         "Invalid characters in path: \"$/special/tab\tname.txt\""},
+        TPackFailureCase{"name_with_an_escape", "$/one.txt\n$/special/esc\x1b.txt", {"one.txt"},
+                         "Invalid characters in path: \"$/special/esc\x1b.txt\""},
+        TPackFailureCase{"name_not_utf8", "$/one.txt\n$/special/bad\xff.txt", {"one.txt"},
+                         "No mapping for the Unicode character exists in the target multi-byte code page: "
+                         "\"$/special/bad\xff.txt\""}),
     [](const auto& info) { return std::string(info.param.Situation); });
 
 struct TSelfSourceCase {

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "zip/compression_registry.h"
 #include "zip/dos_date_time.h"
+#include "zip/entry_name_check.h"
 #include "zip/scoped_value.h"
 #include "zip/verified_io.h"
 #include "zip/zcompression_stream.h"
@@ -148,6 +149,17 @@ std::string EntryNameForMessages(const TZipFile& zip, const TZipHeader& header)
     }
 }
 
+// The host's checks of a source path; the failure names the file it is about.
+void CheckSourcePath(const std::string& path)
+{
+    try {
+        platform::CheckPath(path);
+    } catch (const platform::EPathError& error) {
+        throw platform::EPathError(platform::FormatText(ZipMessageText(TZipMessage::SZipNamedRefusal), error.what(),
+                                                        platform::ExpandFileName(path)));
+    }
+}
+
 TCompressionHandler HandlerFor(std::uint16_t method)
 {
     // Method numbers are one byte; a larger one is not registered.
@@ -166,7 +178,11 @@ TPreparedFile TZipFile::PrepareFile(const std::string& FileName, const std::stri
     CheckRegistered(Compression);
     TPreparedFile prepared;
     prepared.Source = std::make_unique<platform::TFileStream>(FileName, platform::TFileOpenMode::fmOpenRead);
-    platform::CheckPath(FileName);
+    CheckSourcePath(FileName);
+    const bool nameFromPath = ArchiveFileName.empty();
+    const std::string entryName = nameFromPath ? platform::ExtractFileName(FileName) : ArchiveFileName;
+    CheckEntryNameComesBackOut(entryName, nameFromPath ? TEntryNameScope::FileNamePart : TEntryNameScope::WithFolders,
+                               platform::ExpandFileName(FileName));
 
     TZipHeader& header = prepared.Header;
     header.CompressionMethod = Compression;
@@ -174,7 +190,7 @@ TPreparedFile TZipFile::PrepareFile(const std::string& FileName, const std::stri
     header.UncompressedSize =
         static_cast<std::uint32_t>(std::clamp<std::int64_t>(prepared.Source->Size(), 0, MAX_ZIP32_VALUE));
     header.ExternalAttributes = platform::DosAttributesOf(FileName).value_or(PASSING_ATTRIBUTE_BITS);
-    SetEntryName(*this, header, ArchiveFileName.empty() ? platform::ExtractFileName(FileName) : ArchiveFileName);
+    SetEntryName(*this, header, entryName);
     return prepared;
 }
 
@@ -191,6 +207,7 @@ void TZipFile::Add(platform::TStream& Data, const std::string& ArchiveFileName, 
     CheckFileName(ArchiveFileName);
     CheckWritable();
     CheckRegistered(Compression);
+    CheckEntryNameComesBackOut(ArchiveFileName, TEntryNameScope::WithFolders, ArchiveFileName);
     TZipHeader header;
     header.CompressionMethod = Compression;
     header.ModifiedDateTime = DateTimeToWinFileDate(platform::NowLocal());

@@ -7,7 +7,7 @@ namespace zip {
 
 namespace {
 
-const std::array<std::pair<TZipMessage, std::string>, 24> MESSAGES = {{
+const std::array<std::pair<TZipMessage, std::string>, 25> MESSAGES = {{
     {TZipMessage::SZipInvalidArgument, "Invalid argument"},
     {TZipMessage::SZipStreamReadError, "Stream read error"},
     {TZipMessage::SZipErrorRead, "Error reading zip file"},
@@ -36,6 +36,8 @@ const std::array<std::pair<TZipMessage, std::string>, 24> MESSAGES = {{
     {TZipMessage::SZipFolderNotCreated, "Cannot create the folder \"%s\" for the entry \"%s\". %s"},
     {TZipMessage::SZipSourceLongerThanSize,
      "\"%s\" holds more data than its size says: it grew while it was read, or it is not an ordinary file"},
+    // A platform refusal followed by the name it is about.
+    {TZipMessage::SZipNamedRefusal, "%s: \"%s\""},
 }};
 
 } // namespace

@@ -30,6 +30,7 @@ enum class TZipMessage {
     SZipEntryStreamClosed,
     SZipFolderNotCreated,
     SZipSourceLongerThanSize,
+    SZipNamedRefusal,
 };
 
 // The text for an identifier, with its placeholders ("%s", "%d") unfilled.
