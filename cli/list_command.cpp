@@ -1,10 +1,13 @@
 // compactador-cli list ARCHIVE: one TAB-separated line per entry, in directory order.
 #include "cli/commands.h"
+#include "cli/output_names.h"
+#include "platform/errors.h"
 #include "zip/dos_date_time.h"
 #include "zip/zip_file.h"
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 namespace cli {
 
@@ -36,16 +39,20 @@ int RunList(const TArguments& args)
         throw EUsageError("list takes one ARCHIVE");
     zip::TZipFile archive;
     archive.Open(args[0], zip::zmRead);
-    const std::vector<std::string> names = archive.FileNames();
     const std::vector<zip::TZipHeader> headers = archive.FileInfos();
+    std::optional<std::string> nameFailure;
     for (std::size_t i = 0; i < headers.size(); ++i) {
         const zip::TZipHeader& header = headers[i];
+        const std::string name = ShownEntryName(archive, static_cast<int>(i), nameFailure);
         std::cout << header.UncompressedSize << '\t' << header.CompressedSize << '\t'
                   << zip::TZipCompressionToString(header.CompressionMethod) << '\t'
-                  << FormatPackedDate(header.ModifiedDateTime) << '\t' << FormatCrc(header.CRC32) << '\t' << names[i]
-                  << '\n';
+                  << FormatPackedDate(header.ModifiedDateTime) << '\t' << FormatCrc(header.CRC32) << '\t'
+                  << EscapeForOutput(name) << '\n';
     }
     archive.Close();
+    // Every entry is listed; a name that did not decode is reported after them.
+    if (nameFailure)
+        throw platform::EEncodingError(*nameFailure);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // compactador-cli: the archive engine for scripts, tests and benchmarks.
 #include "cli/commands.h"
+#include "cli/output_names.h"
 #include "cli/usage.h"
 #include "zip/compression_registry.h"
 
@@ -48,7 +49,8 @@ int main(int argc, char** argv)
         std::cerr << "compactador-cli: " << error.what() << "\n" << cli::USAGE;
         return 2;
     } catch (const std::exception& error) {
-        std::cerr << "compactador-cli: " << error.what() << "\n";
+        // Messages may quote names taken from an archive.
+        std::cerr << "compactador-cli: " << cli::EscapeForOutput(error.what()) << "\n";
         return 1;
     }
 }

@@ -1,10 +1,13 @@
 // compactador-cli test ARCHIVE: decompresses every entry and checks its size and CRC-32
 // against the central directory, writing nothing. One line per entry on stdout.
 #include "cli/commands.h"
+#include "cli/output_names.h"
+#include "platform/errors.h"
 #include "zip/checked_copy.h"
 #include "zip/zip_file.h"
 
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 namespace cli {
@@ -27,22 +30,28 @@ int RunTest(const TArguments& args)
     zip::TZipFile archive;
     archive.Open(args[0], zip::zmRead);
     const bool showProgress = ::isatty(STDERR_FILENO) == 1;
-    const std::vector<std::string> names = archive.FileNames();
-    for (int index = 0; index < static_cast<int>(names.size()); ++index) {
+    const int count = archive.FileCount();
+    std::optional<std::string> nameFailure;
+    for (int index = 0; index < count; ++index) {
+        const std::string name = ShownEntryName(archive, index, nameFailure);
+        const std::string shown = EscapeForOutput(name);
         if (showProgress)
-            std::cerr << "testing " << names[index] << "\r" << std::flush;
+            std::cerr << "testing " << shown << "\r" << std::flush;
         try {
-            TestEntry(archive, index, names[index]);
+            TestEntry(archive, index, name);
         } catch (...) {
-            std::cout << "FAILED\t" << names[index] << std::endl;
+            std::cout << "FAILED\t" << shown << std::endl;
             throw;
         }
-        std::cout << "OK\t" << names[index] << "\n";
+        std::cout << "OK\t" << shown << "\n";
     }
     if (showProgress)
         std::cerr << "\n";
-    std::cout << "No errors in " << names.size() << " entries\n";
     archive.Close();
+    // Every entry is tested; a name that did not decode is reported after them.
+    if (nameFailure)
+        throw platform::EEncodingError(*nameFailure);
+    std::cout << "No errors in " << count << " entries\n";
     return 0;
 }
 

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -113,6 +115,35 @@ TEST_F(CliCommand, TestReportsTheDamagedEntryAndExitsWith1)
     EXPECT_EQ(result.Output, "OK\tfirst.txt\nFAILED\tvictim.txt\n");
     EXPECT_EQ(result.Errors, "compactador-cli: The CRC-32 of \"victim.txt\" does not match: the entry is damaged\n");
     EXPECT_EQ(TreeNames(ReadTree(FTemp.Path())), (std::vector<std::string>{"damaged.zip", "good.zip"}));
+}
+
+TEST_F(CliCommand, ListAndTestEscapeControlCharactersAndReportAnUndecodableNameLast)
+{
+    TRawEntry undecodable = StoredEntry("bad\xff.txt", "c");
+    undecodable.Flag = 0x0800; // UTF-8, but not well-formed
+    WriteFileBytes(FTemp / "names.zip",
+                   BuildArchive({StoredEntry("two\nlines.txt", "a"), StoredEntry("esc\033[31m\tred\\.txt", "b"),
+                                 undecodable, StoredEntry("last.txt", "d")}));
+    const std::vector<std::string> shown = {"two\\nlines.txt", "esc\\033[31m\\tred\\\\.txt", "bad\\377.txt",
+                                            "last.txt"};
+    const std::string failure = "compactador-cli: No mapping for the Unicode character exists in the target "
+                                "multi-byte code page: \"bad\\377.txt\"\n";
+
+    const auto listed = Cli("list names.zip");
+    EXPECT_EQ(listed.ExitCode, 1);
+    EXPECT_EQ(listed.Errors, failure);
+    std::vector<std::string> listedNames;
+    std::istringstream lines(listed.Output);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 5) << line;
+        listedNames.push_back(line.substr(line.rfind('\t') + 1));
+    }
+    EXPECT_EQ(listedNames, shown);
+
+    const auto tested = Cli("test names.zip");
+    EXPECT_EQ(tested.ExitCode, 1);
+    EXPECT_EQ(tested.Errors, failure);
+    EXPECT_EQ(tested.Output, "OK\t" + shown[0] + "\nOK\t" + shown[1] + "\nOK\t" + shown[2] + "\nOK\t" + shown[3] + "\n");
 }
 
 TEST_F(CliCommand, ArchiveThatIsNotARegularFileIsRefusedWithoutWaiting)

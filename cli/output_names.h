@@ -1,0 +1,22 @@
+// Names from an archive as compactador-cli prints them: an archive may hold any bytes in a
+// name, so nothing it holds can forge a line or drive the terminal.
+#pragma once
+
+#include "zip/zip_file.h"
+
+#include <optional>
+#include <string>
+
+namespace cli {
+
+// The text with control characters escaped as bsdtar shows them: \a \b \t \n \v \f \r and
+// the backslash itself by letter, other C0 controls, DEL and the C1 controls (U+0080 to
+// U+009F) as three-digit octal bytes ("\033"); bytes that are not well-formed UTF-8 as
+// octal bytes too. Everything else is kept as it is.
+std::string EscapeForOutput(const std::string& text);
+
+// The name of entry index, decoded; a name that does not decode is shown by its raw bytes,
+// and the first such failure is kept in firstFailure (to be reported after the listing).
+std::string ShownEntryName(const zip::TZipFile& archive, int index, std::optional<std::string>& firstFailure);
+
+} // namespace cli
