@@ -224,15 +224,19 @@ TEST_F(CliCommand, UnpackKilledMidwayLeavesNoTemporaryFileForTheNextRunToPileUp)
                 parts.push_back(item.path().filename().string());
         return parts;
     };
-    // Killed as soon as its temporary file appears, twice, then run to the end.
-    for (int kill = 0; kill < 2; ++kill) {
+    // Killed as soon as its temporary file appears, twice, then run to the end. A run that
+    // outpaces the kill (a fast or idle machine) proves nothing and is simply tried again.
+    int killedMidway = 0;
+    for (int attempt = 0; attempt < 20 && killedMidway < 2; ++attempt) {
         const auto killed = RunCommand("cd " + ShellQuote(FTemp.Path().string()) + "; " + ShellQuote(CliPath()) +
                                        " unpack big.zip dest & pid=$!; for i in $(seq 1 1000); do "
                                        "ls -a dest 2>/dev/null | grep -q '[.]part$' && break; sleep 0.01; done; "
                                        "kill -9 $pid; wait $pid");
-        EXPECT_NE(killed.ExitCode, 0) << "the unpack ended before it was killed";
-        EXPECT_EQ(partFiles().size(), 1u);
+        if (killed.ExitCode != 0)
+            ++killedMidway;
+        EXPECT_LE(partFiles().size(), 1u);
     }
+    EXPECT_EQ(killedMidway, 2) << "the unpack always ended before it was killed";
     const auto result = Cli("unpack big.zip dest");
     EXPECT_EQ(result.ExitCode, 0) << result.Errors;
     EXPECT_EQ(partFiles(), std::vector<std::string>{});
