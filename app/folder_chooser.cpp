@@ -8,7 +8,6 @@
 
 #include <QMessageBox>
 
-#include <cerrno>
 
 namespace app {
 
@@ -101,10 +100,9 @@ bool TFolderChooser::Execute()
         return false;
     const std::string folder = Directory().toStdString();
     if ((FOptions & sdPerformCreate) != 0 && !platform::DirectoryExists(folder)) {
-        errno = 0;
-        if (!platform::ForceDirectories(folder))
-            throw platform::EOSError(platform::FormatText(SCannotCreateDir, platform::ExpandFileName(folder),
-                                                          platform::SystemErrorText(errno)));
+        platform::TSystemFailure failure;
+        if (!platform::ForceDirectories(folder, &failure))
+            throw platform::EOSError(SCannotCreateDir, {folder, failure.Code});
     }
     return true;
 }

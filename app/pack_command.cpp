@@ -7,8 +7,6 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
-#include "platform/system_error_text.h"
-#include "platform/text_format.h"
 #include "zip/replacement_file.h"
 #include "zip/zip_file.h"
 
@@ -20,8 +18,7 @@ namespace {
 
 [[noreturn]] void RaiseCannotCreate(const std::string& destination, int errorCode)
 {
-    throw platform::EFCreateError(platform::FormatText(
-        platform::SFCreateErrorEx, platform::ExpandFileName(destination), platform::SystemErrorText(errorCode)));
+    throw platform::EFCreateError({destination, errorCode});
 }
 
 // An empty path, a folder or an existing file that may not be replaced fails before any

@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 #include "cli/output_names.h"
 #include "cli/usage.h"
+#include "platform/console.h"
 #include "zip/compression_registry.h"
 
 #include <exception>
@@ -43,8 +44,9 @@ int Dispatch(const cli::TArguments& arguments)
 int main(int argc, char** argv)
 {
     zip::InitializeCompressionHandlers();
+    platform::PrepareStandardStreams();
     try {
-        return Dispatch(cli::TArguments(argv + 1, argv + argc));
+        return Dispatch(platform::ProgramArguments(argc, argv));
     } catch (const cli::EUsageError& error) {
         std::cerr << "compactador-cli: " << error.what() << "\n" << cli::USAGE;
         return 2;

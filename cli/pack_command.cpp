@@ -1,11 +1,11 @@
 // compactador-cli pack [-0] ARCHIVE FILE...  |  pack [-0] ARCHIVE --from LIST
 #include "app/archive_commands.h"
 #include "cli/commands.h"
+#include "platform/console.h"
 #include "platform/file_contents.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 namespace cli {
 
@@ -92,7 +92,7 @@ int RunPack(const TArguments& args)
     const std::vector<std::string> sources = request.ListFile.empty() ? request.Files : ReadSourceList(request.ListFile);
     TProgressLine progressLine;
     zip::TZipProgressEvent onProgress;
-    if (::isatty(STDERR_FILENO))
+    if (platform::StandardErrorIsTerminal())
         onProgress = [&progressLine](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader& header,
                                      std::int64_t position) { progressLine.Show(fileName, header, position); };
     app::PackFiles(request.Archive, sources, request.Method, std::move(onProgress));

@@ -5,10 +5,10 @@
 #include "platform/errors.h"
 #include "zip/checked_copy.h"
 #include "zip/zip_file.h"
+#include "platform/console.h"
 
 #include <iostream>
 #include <optional>
-#include <unistd.h>
 
 namespace cli {
 
@@ -29,7 +29,7 @@ int RunTest(const TArguments& args)
         throw EUsageError("test takes one ARCHIVE");
     zip::TZipFile archive;
     archive.Open(args[0], zip::zmRead);
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    const bool showProgress = platform::StandardErrorIsTerminal();
     const int count = archive.FileCount();
     std::optional<std::string> nameFailure;
     for (int index = 0; index < count; ++index) {

@@ -2,9 +2,9 @@
 // arguments, the fixed update archive into the fixed extraction folder.
 #include "app/archive_commands.h"
 #include "cli/commands.h"
+#include "platform/console.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace cli {
 
@@ -38,7 +38,7 @@ int RunUnpack(const TArguments& args)
         throw EUsageError("unpack takes ARCHIVE and FOLDER, or nothing");
     TUnpackProgressLine progressLine;
     zip::TZipProgressEvent onProgress;
-    if (::isatty(STDERR_FILENO))
+    if (platform::StandardErrorIsTerminal())
         onProgress = [&progressLine](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader&,
                                      std::int64_t position) { progressLine.Show(fileName, position); };
     if (args.empty())

@@ -26,14 +26,37 @@ public:
     using EStreamError::EStreamError;
 };
 
-// "Cannot open file "%s". %s" / "Cannot create file "%s". %s".
+// What a failed system call reports: the path it worked on (as given) and the host's
+// error code (errno on POSIX, GetLastError on Windows).
+struct TSystemFailure {
+    std::string Path;
+    int Code = 0;
+};
+
+// Fills pattern with the path made absolute and the system's text for the code: the one
+// place where platform failures become message texts.
+std::string FormatSystemFailure(const char* pattern, const TSystemFailure& failure);
+
+// "Cannot open file "%s". %s" / "Cannot create file "%s". %s", from the failure.
 class EFOpenError : public EStreamError {
 public:
-    using EStreamError::EStreamError;
+    explicit EFOpenError(TSystemFailure failure);
+    // A message already formatted; Failure() is then empty.
+    explicit EFOpenError(const std::string& message) : EStreamError(message) {}
+    const TSystemFailure& Failure() const { return FFailure; }
+
+private:
+    TSystemFailure FFailure;
 };
 class EFCreateError : public EStreamError {
 public:
-    using EStreamError::EStreamError;
+    explicit EFCreateError(TSystemFailure failure);
+    // A message already formatted; Failure() is then empty.
+    explicit EFCreateError(const std::string& message) : EStreamError(message) {}
+    const TSystemFailure& Failure() const { return FFailure; }
+
+private:
+    TSystemFailure FFailure;
 };
 
 // Text that cannot be decoded, or a bad count inside an encoded field.
@@ -58,6 +81,8 @@ public:
 class EOSError : public EError {
 public:
     using EError::EError;
+    // pattern filled as FormatSystemFailure does.
+    EOSError(const char* pattern, const TSystemFailure& failure) : EError(FormatSystemFailure(pattern, failure)) {}
 };
 
 inline constexpr const char* SOperationAborted = "Operation aborted";

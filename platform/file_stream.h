@@ -14,15 +14,23 @@ enum class TFileOpenMode {
     fmCreateExclusive, // a new file that must not exist yet; read and write; not shared
 };
 
-// Sharing is enforced among cooperating processes with advisory locks (flock):
-// readers take a shared lock, writers an exclusive one, neither waits.
+// On Windows the share modes of CreateFileW keep others out: readers let others read,
+// writers let nobody in. Elsewhere the same is enforced among cooperating processes
+// with advisory locks (flock): readers take a shared lock, writers an exclusive one,
+// neither waits.
 class TFileStream : public TStream {
 public:
+#ifdef _WIN32
+    using THandle = void*; // a Win32 HANDLE
+#else
+    using THandle = int; // a file descriptor
+#endif
+
     // Opens path; failures raise EFOpenError ("Cannot open file "%s". %s") or, for the
     // create modes, EFCreateError ("Cannot create file "%s". %s"), naming the absolute path.
     TFileStream(const std::string& path, TFileOpenMode mode);
     // Takes over a file the platform layer opened itself (TDirectoryHandle::CreateNewFile).
-    TFileStream(int handle, std::string path);
+    TFileStream(THandle handle, std::string path);
     ~TFileStream() override;
 
     std::int64_t Read(void* buffer, std::int64_t count) override;
@@ -34,11 +42,11 @@ public:
     void FlushToDisk();
 
     const std::string& FileName() const { return FFileName; }
-    int Handle() const { return FHandle; }
+    THandle Handle() const { return FHandle; }
 
 private:
     std::string FFileName;
-    int FHandle = -1;
+    THandle FHandle{};
 };
 
 } // namespace platform

@@ -1,6 +1,8 @@
-// File-system queries and changes: existence, folders, file times and MS-DOS attributes
-// as they map onto POSIX permissions.
+// File-system queries and changes: existence, folders, renames, file times and MS-DOS
+// attributes (the real ones on Windows; elsewhere as they map onto POSIX permissions).
 #pragma once
+
+#include "platform/errors.h"
 
 #include <cstdint>
 #include <optional>
@@ -28,19 +30,34 @@ std::optional<TFileIdentity> FileIdentityOf(const std::string& path);
 bool FileExists(const std::string& path);      // a regular file (following links)
 bool DirectoryExists(const std::string& path); // a folder (following links)
 
-// Creates the folder and every missing parent; true when it exists afterwards.
-bool ForceDirectories(const std::string& path);
+// True when something (a file, folder or link, links not followed) is at path.
+bool PathExists(const std::string& path);
+// True when path is a symbolic link (on Windows any reparse point: links and junctions).
+bool IsSymbolicLink(const std::string& path);
+// The absolute path with every link resolved, or empty when it cannot be resolved (a
+// missing path, a dangling link, a loop).
+std::string CanonicalPath(const std::string& path);
+
+// Creates the folder and every missing parent; true when it exists afterwards. On
+// failure, failure (when given) receives the folder and the system's error code.
+bool ForceDirectories(const std::string& path, TSystemFailure* failure = nullptr);
+
+// Removes a file; false when it could not be removed.
+bool RemoveFile(const std::string& path);
 
 // The file's last-write time in seconds since the Unix epoch, or none.
 std::optional<std::int64_t> FileLastWriteTime(const std::string& path);
-// Sets the last-write time and leaves the access time alone; false when refused.
+// Sets the last-write time (on Windows the creation time too) and leaves the access time
+// alone; false when refused.
 bool SetFileLastWriteTime(const std::string& path, std::int64_t unixSeconds);
 
-// The MS-DOS attributes a file gets when added: archive, plus read-only when nobody may
-// write it, plus hidden when its name starts with '.'. None when it cannot be read.
+// The MS-DOS attributes a file gets when added: on Windows its attribute word (a link's
+// target's); elsewhere archive, plus read-only when nobody may write it, plus hidden
+// when its name starts with '.'. None when it cannot be read.
 std::optional<std::uint32_t> DosAttributesOf(const std::string& path);
-// Applies MS-DOS attributes: read-only removes every write permission bit; hidden,
-// system and archive have no POSIX meaning and are ignored. False when refused.
+// Applies MS-DOS attributes: on Windows as they are; elsewhere read-only removes every
+// write permission bit, and hidden, system and archive have no meaning and are
+// ignored. False when refused.
 bool ApplyDosAttributes(const std::string& path, std::uint32_t attributes);
 
 class TFileStream;
@@ -49,14 +66,25 @@ class TFileStream;
 bool SetFileLastWriteTime(TFileStream& file, std::int64_t unixSeconds);
 bool ApplyDosAttributes(TFileStream& file, std::uint32_t attributes);
 
-// 0 when path is missing or is a regular file its owner may write; otherwise the errno
-// value for why it cannot be replaced (EISDIR for a folder, EACCES otherwise).
+// 0 when path is missing or is a file that may be replaced; otherwise the system's error
+// code for why not. Windows: a folder, or a read-only, hidden or system file, gives
+// ERROR_ACCESS_DENIED. Elsewhere: EISDIR for a folder, EACCES for anything that is not
+// a regular file its owner may write.
 int ReplaceRefusal(const std::string& path);
 
 // Moves the file at source over target in one step: target names either its old file or
 // the new one, never a partial file. An existing target is replaced (a link there is
-// replaced, not followed). A failure raises EFCreateError naming the target:
+// replaced, not followed); on Windows through MoveFileExW with MOVEFILE_REPLACE_EXISTING
+// and MOVEFILE_WRITE_THROUGH. A failure raises EFCreateError naming the target:
 // "Cannot create file "%s". %s".
 void MoveFileReplacing(const std::string& source, const std::string& target);
+
+class TFileStream;
+
+// A new file about to replace the file at targetPath takes over what the host keeps
+// outside the data: elsewhere than Windows the permission bits and, where allowed, the
+// owner; on Windows nothing (the entry's attributes are applied afterwards). Nothing
+// happens when no regular file is at targetPath.
+void TakeOverPermissions(TFileStream& file, const std::string& targetPath);
 
 } // namespace platform

@@ -89,7 +89,7 @@ TEST(ZipFileOpen, MissingFileNamesTheAbsolutePath)
     TTempDir dir;
     TZipFile zip;
     EXPECT_EQ(ErrorOf([&] { zip.Open(dir / "none.zip", zmRead); }),
-              "Cannot open file \"" + (dir / "none.zip") + "\". No such file or directory");
+              "Cannot open file \"" + (dir / "none.zip") + "\". " + testing_support::MissingFileText());
 }
 
 TEST(ZipFileOpen, ClosedObjectRefusesQueriesButNotIndexOf)

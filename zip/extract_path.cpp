@@ -6,7 +6,6 @@
 #include "zip/zip_exception.h"
 
 #include <algorithm>
-#include <climits>
 #include <deque>
 #include <optional>
 
@@ -26,11 +25,23 @@ bool IsRootedOrHasColon(const std::string& normalized)
     return normalized.starts_with('/') || normalized.find(':') != std::string::npos;
 }
 
+// A name the host folds into nothing (on Windows "..." or ". ."): where it would land
+// cannot be told, so it is refused.
+bool IsFoldedAway(const std::string& name, const std::string& folded)
+{
+    return folded.empty() && !name.empty();
+}
+
 // Folds '.' and '..' within the name alone; a '..' with nothing left to fold climbs out.
+// Each name is first folded as the host's file system stores it, so that ".. " cannot
+// pass as a name and then act as "..".
 std::vector<std::string> ResolveSegments(const std::string& normalized, const std::string& entryName)
 {
     std::vector<std::string> resolved;
-    for (auto& segment : platform::SplitPathSegments(normalized)) {
+    for (const auto& name : platform::SplitPathSegments(normalized)) {
+        std::string segment = platform::FoldPathName(name);
+        if (IsFoldedAway(name, segment))
+            RefuseOutside(entryName);
         if (segment.empty() || segment == ".")
             continue;
         if (segment == "..") {
@@ -46,20 +57,14 @@ std::vector<std::string> ResolveSegments(const std::string& normalized, const st
 
 std::string AbsoluteFolder(const std::string& folder)
 {
-    std::string base = platform::ExpandFileName(folder.empty() ? std::string(".") : folder);
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    return base;
+    return platform::ExcludeTrailingPathDelimiter(platform::ExpandFileName(folder.empty() ? std::string(".") : folder));
 }
 
 std::string JoinBelow(const std::string& base, const std::vector<std::string>& segments, std::size_t count)
 {
     std::string path = base;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (path.empty() || path.back() != '/')
-            path += '/';
-        path += segments[i];
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        path = platform::IncludeTrailingPathDelimiter(path) + segments[i];
     return path;
 }
 
@@ -136,8 +141,9 @@ TExtractTarget ResolveExtractTarget(const std::string& folder, const std::string
         RefuseOutside(entryName);
     target.Base = AbsoluteFolder(folder);
     target.Path = JoinBelow(target.Base, target.Segments, target.Segments.size());
-    if (target.Path.size() >= PATH_MAX)
-        throw platform::EPathError(platform::SPathTooLong);
+    platform::CheckFolderPath(target.Folder());
+    if (!target.IsFolder)
+        platform::CheckFilePathLength(target.Path);
     return target;
 }
 

@@ -11,12 +11,13 @@ namespace zip {
 
 // The place one entry is written to.
 struct TExtractTarget {
-    // The destination folder made absolute, without a trailing '/'.
+    // The destination folder made absolute, without a trailing separator (unless a root).
     std::string Base;
     // The entry's path below Base, one folder or file name per segment, with '.' and
     // '..' resolved. Empty when the entry names the destination folder itself.
     std::vector<std::string> Segments;
-    // Base and Segments joined with '/': the absolute path of the file or folder.
+    // Base and Segments joined with the host's separator: the absolute path of the file
+    // or folder.
     std::string Path;
     // The entry names a folder (its name ends with a separator): create it, write nothing.
     bool IsFolder = false;
@@ -33,7 +34,8 @@ std::string NormalizeEntryName(const std::string& entryName);
 // Fails with "Invalid characters in path" when the folder or the name holds U+0000 to
 // U+001F, '"', '<', '>' or '|'; with the outside-folder error when the name is rooted,
 // holds a drive or any other ':', climbs out with '..' segments, or names a file at the
-// destination folder itself; with "The specified path is too long" at PATH_MAX.
+// destination folder itself; and with the host's folder checks (length, drive) and file
+// path length limit (platform::CheckFolderPath, platform::CheckFilePathLength).
 TExtractTarget ResolveExtractTarget(const std::string& folder, const std::string& entryName, bool createSubdirs);
 
 // Opens the folder that receives the entry (for a file its parent, for a folder entry

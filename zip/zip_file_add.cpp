@@ -189,7 +189,7 @@ TPreparedFile TZipFile::PrepareFile(const std::string& FileName, const std::stri
     header.ModifiedDateTime = FileModifiedDateTime(FileName);
     header.UncompressedSize =
         static_cast<std::uint32_t>(std::clamp<std::int64_t>(prepared.Source->Size(), 0, MAX_ZIP32_VALUE));
-    header.ExternalAttributes = platform::DosAttributesOf(FileName).value_or(PASSING_ATTRIBUTE_BITS);
+    header.ExternalAttributes = platform::DosAttributesOf(FileName).value_or(PASSING_ATTRIBUTE_BITS) & PASSING_ATTRIBUTE_BITS;
     SetEntryName(*this, header, entryName);
     return prepared;
 }

@@ -43,11 +43,6 @@ int CreateFolderTree(const std::string& path)
 
 } // namespace
 
-EDirectoryError::EDirectoryError(std::string path, std::string reason)
-    : EOSError(FormatText(SFolderNotCreated, path, reason)), FPath(std::move(path)), FReason(std::move(reason))
-{
-}
-
 TDirectoryHandle::TDirectoryHandle(THandle handle, std::string path) : FHandle(handle), FPath(std::move(path)) {}
 
 TDirectoryHandle::TDirectoryHandle(TDirectoryHandle&& other) noexcept

@@ -25,6 +25,7 @@ bool IsCreateMode(TFileOpenMode mode)
     return mode == TFileOpenMode::fmCreate || mode == TFileOpenMode::fmCreateExclusive;
 }
 
+// A failure whose reason is the program's own text (not a system code).
 [[noreturn]] void RaiseOpenFailure(const std::string& path, TFileOpenMode mode, const std::string& reason)
 {
     const std::string absolute = ExpandFileName(path);
@@ -35,7 +36,9 @@ bool IsCreateMode(TFileOpenMode mode)
 
 [[noreturn]] void RaiseOpenFailure(const std::string& path, TFileOpenMode mode, int errorCode)
 {
-    RaiseOpenFailure(path, mode, SystemErrorText(errorCode));
+    if (IsCreateMode(mode))
+        throw EFCreateError(TSystemFailure{path, errorCode});
+    throw EFOpenError(TSystemFailure{path, errorCode});
 }
 
 // Why a file that is there is not a regular file; a folder keeps the system's own text.
@@ -84,7 +87,7 @@ int OpenFlags(TFileOpenMode mode)
 
 } // namespace
 
-TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileName(path)
+TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileName(path), FHandle(-1)
 {
     if (path.empty())
         RaiseOpenFailure(path, mode, ENOENT);

@@ -3,13 +3,14 @@
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/paths.h"
-#include "platform/system_error_text.h"
-#include "platform/text_format.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -45,19 +46,47 @@ bool DirectoryExists(const std::string& path)
     return info && S_ISDIR(info->st_mode);
 }
 
-bool ForceDirectories(const std::string& path)
+bool PathExists(const std::string& path)
 {
-    if (path.empty())
+    struct stat info {};
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsSymbolicLink(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+bool ForceDirectories(const std::string& path, TSystemFailure* failure)
+{
+    if (path.empty()) {
+        if (failure)
+            *failure = {path, ENOENT};
         return false;
-    std::string folder = path;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
+    }
+    const std::string folder = ExcludeTrailingPathDelimiter(path);
     if (DirectoryExists(folder))
         return true;
     const std::string parent = ExtractFilePath(folder);
-    if (!parent.empty() && parent != folder && !ForceDirectories(parent))
+    if (!parent.empty() && parent != folder && !ForceDirectories(parent, failure))
         return false;
-    return ::mkdir(folder.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(folder));
+    if (::mkdir(folder.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(folder)))
+        return true;
+    if (failure)
+        *failure = {folder, errno};
+    return false;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return ::unlink(path.c_str()) == 0;
 }
 
 std::optional<std::int64_t> FileLastWriteTime(const std::string& path)
@@ -134,7 +163,20 @@ int ReplaceRefusal(const std::string& path)
 void MoveFileReplacing(const std::string& source, const std::string& target)
 {
     if (::rename(source.c_str(), target.c_str()) != 0)
-        throw EFCreateError(FormatText(SFCreateErrorEx, ExpandFileName(target), SystemErrorText(errno)));
+        throw EFCreateError({target, errno});
+}
+
+void TakeOverPermissions(TFileStream& file, const std::string& targetPath)
+{
+    const auto target = StatOf(targetPath);
+    if (!target || !S_ISREG(target->st_mode))
+        return;
+    // Owner first: changing the owner clears set-id bits, which fchmod does not restore
+    // on purpose (only the plain permission bits are taken over).
+    if (::fchown(file.Handle(), target->st_uid, target->st_gid) != 0) {
+        // Only a privileged process may give a file away; the new file stays ours.
+    }
+    ::fchmod(file.Handle(), target->st_mode & 0777);
 }
 
 } // namespace platform

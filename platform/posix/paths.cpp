@@ -20,6 +20,12 @@ std::string CurrentFolder()
     return buffer.data();
 }
 
+void CheckLength(const std::string& path)
+{
+    if (path.size() >= PATH_MAX)
+        throw EPathError(SPathTooLong);
+}
+
 } // namespace
 
 std::string ExpandFileName(const std::string& path)
@@ -46,55 +52,26 @@ std::string ExpandFileName(const std::string& path)
     return result;
 }
 
-std::vector<std::string> SplitPathSegments(const std::string& path)
+std::string FoldPathName(const std::string& name)
 {
-    std::vector<std::string> segments;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(PATH_DELIMITER, start);
-        if (end == std::string::npos)
-            end = path.size();
-        segments.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return segments;
-}
-
-std::string ExtractFileName(const std::string& path)
-{
-    const auto slash = path.rfind(PATH_DELIMITER);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ExtractFilePath(const std::string& path)
-{
-    const auto slash = path.rfind(PATH_DELIMITER);
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string IncludeTrailingPathDelimiter(const std::string& path)
-{
-    if (!path.empty() && path.back() == PATH_DELIMITER)
-        return path;
-    return path + PATH_DELIMITER;
-}
-
-bool HasInvalidPathChars(const std::string& path)
-{
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || c == '"' || c == '<' || c == '>' || c == '|')
-            return true;
-    }
-    return false;
+    return name;
 }
 
 void CheckPath(const std::string& path)
 {
-    if (path.size() >= PATH_MAX)
-        throw EPathError(SPathTooLong);
+    CheckLength(path);
     if (path.find_first_not_of(' ') == std::string::npos || HasInvalidPathChars(path))
         throw EPathError(SInvalidCharsInPath);
+}
+
+void CheckFolderPath(const std::string& folder)
+{
+    CheckLength(folder);
+}
+
+void CheckFilePathLength(const std::string& path)
+{
+    CheckLength(path);
 }
 
 } // namespace platform

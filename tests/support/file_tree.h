@@ -4,11 +4,11 @@
 
 #include "support/test_support.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/stat.h>
 
 namespace testing_support {
 
@@ -26,13 +26,16 @@ inline std::map<std::string, TTreeItem> ReadTree(const std::filesystem::path& ro
         return tree;
     for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
         TTreeItem entry;
-        struct stat info {};
-        ::lstat(item.path().c_str(), &info);
-        entry.IsFolder = S_ISDIR(info.st_mode);
-        entry.ModifiedSeconds = info.st_mtim.tv_sec;
-        if (S_ISREG(info.st_mode))
-            entry.Bytes = ReadFileBytes(item.path().string());
-        tree[std::filesystem::relative(item.path(), root).generic_string()] = std::move(entry);
+        const auto status = std::filesystem::symlink_status(item.path());
+        entry.IsFolder = std::filesystem::is_directory(status);
+        if (!std::filesystem::is_symlink(status)) {
+            const auto modified = std::filesystem::file_time_type::clock::to_sys(item.last_write_time());
+            entry.ModifiedSeconds =
+                std::chrono::floor<std::chrono::seconds>(modified).time_since_epoch().count();
+        }
+        if (std::filesystem::is_regular_file(status))
+            entry.Bytes = ReadFileBytes(Utf8Of(item.path()));
+        tree[Utf8Of(std::filesystem::relative(item.path(), root).generic_u8string())] = std::move(entry);
     }
     return tree;
 }

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "platform/system_error_text.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -7,11 +9,27 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
 #include <sys/wait.h>
+#endif
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
+
+fs::path PathOf(const std::string& utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const fs::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 TTempDir::TTempDir()
 {
@@ -39,7 +57,7 @@ TTempDir::~TTempDir()
 
 platform::TBytes ReadFileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return platform::TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -53,7 +71,7 @@ std::string ReadFileText(const std::string& path)
 
 void WriteFileBytes(const std::string& path, const platform::TBytes& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
     if (!out)
         throw std::runtime_error("cannot write " + path);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -87,15 +105,23 @@ TCommandResult RunCommand(const std::string& commandLine)
     const std::string errorsFile = scratch / "stderr";
     const std::string full = "(" + commandLine + ") 2>" + ShellQuote(errorsFile);
     TCommandResult result;
+#ifdef _WIN32
+    FILE* pipe = ::_popen(full.c_str(), "rb");
+#else
     FILE* pipe = ::popen(full.c_str(), "r");
+#endif
     if (pipe == nullptr)
         throw std::runtime_error("cannot run " + commandLine);
     std::array<char, 4096> buffer{};
     std::size_t got;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
         result.Output.append(buffer.data(), got);
+#ifdef _WIN32
+    result.ExitCode = ::_pclose(pipe);
+#else
     const int status = ::pclose(pipe);
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     std::error_code ignored;
     if (fs::exists(errorsFile, ignored))
         result.Errors = ReadFileText(errorsFile);
@@ -124,6 +150,15 @@ platform::TBytes RandomBytes(std::size_t count, unsigned seed)
     for (auto& byte : bytes)
         byte = static_cast<std::uint8_t>(random());
     return bytes;
+}
+
+std::string MissingFileText()
+{
+#ifdef _WIN32
+    return platform::SystemErrorText(ERROR_FILE_NOT_FOUND);
+#else
+    return platform::SystemErrorText(ENOENT);
+#endif
 }
 
 std::string FixturePath(const std::string& name)

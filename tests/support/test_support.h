@@ -11,6 +11,11 @@
 
 namespace testing_support {
 
+// A path from the program's UTF-8 text and back; on Windows the narrow forms of
+// std::filesystem would use the ANSI code page instead.
+std::filesystem::path PathOf(const std::string& utf8);
+std::string Utf8Of(const std::filesystem::path& path);
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TTempDir {
 public:
@@ -21,7 +26,7 @@ public:
 
     const std::filesystem::path& Path() const { return FPath; }
     // Path of a name inside the folder, as a string.
-    std::string operator/(const std::string& name) const { return (FPath / name).string(); }
+    std::string operator/(const std::string& name) const { return Utf8Of(FPath / PathOf(name)); }
 
 private:
     std::filesystem::path FPath;
@@ -50,6 +55,10 @@ bool HasProgram(const std::string& name);
 std::string ErrorOf(const std::function<void()>& action);
 // count pseudo-random bytes, the same for the same seed.
 platform::TBytes RandomBytes(std::size_t count, unsigned seed);
+
+// The system's text for a missing file (ENOENT; ERROR_FILE_NOT_FOUND on Windows), as
+// platform errors show it.
+std::string MissingFileText();
 
 std::string FixturePath(const std::string& name);
 std::string CliPath();

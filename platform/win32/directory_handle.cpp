@@ -1,0 +1,178 @@
+#include "platform/directory_handle.h"
+
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/system_error_text.h"
+#include "platform/win32/wide_text.h"
+
+#include <windows.h>
+
+namespace platform {
+
+// Each open folder is held without FILE_SHARE_DELETE: while the handle is open, nobody
+// can rename, delete or replace that folder (nor, by Windows' rules, any folder above
+// it), so the names below it reached by path stay where the handle is. Folders are
+// opened with FILE_FLAG_OPEN_REPARSE_POINT, so a link or junction is seen, not followed;
+// a link on an entry's way is refused (ReadLink gives no target).
+
+namespace {
+
+constexpr DWORD FOLDER_SHARE = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+std::string TextOf(DWORD error)
+{
+    return SystemErrorText(static_cast<int>(error));
+}
+
+HANDLE OpenFolderHandle(const std::string& path)
+{
+    return ::CreateFileW(win32::ToWide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                         FOLDER_SHARE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool IsReparsePoint(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    return ::GetFileInformationByHandle(handle, &information) &&
+           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+} // namespace
+
+TDirectoryHandle::TDirectoryHandle(THandle handle, std::string path) : FHandle(handle), FPath(std::move(path)) {}
+
+TDirectoryHandle::TDirectoryHandle(TDirectoryHandle&& other) noexcept
+    : FHandle(other.FHandle), FPath(std::move(other.FPath))
+{
+    other.FHandle = INVALID_HANDLE_VALUE;
+}
+
+TDirectoryHandle& TDirectoryHandle::operator=(TDirectoryHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (FHandle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(FHandle);
+        FHandle = other.FHandle;
+        FPath = std::move(other.FPath);
+        other.FHandle = INVALID_HANDLE_VALUE;
+    }
+    return *this;
+}
+
+TDirectoryHandle::~TDirectoryHandle()
+{
+    if (FHandle != INVALID_HANDLE_VALUE)
+        ::CloseHandle(FHandle);
+}
+
+TDirectoryHandle TDirectoryHandle::Open(const std::string& path, bool create)
+{
+    const std::string absolute =
+        ExcludeTrailingPathDelimiter(ExpandFileName(path.empty() ? std::string(".") : path));
+    if (create) {
+        TSystemFailure failure;
+        if (!ForceDirectories(absolute, &failure))
+            throw EDirectoryError(absolute, SystemErrorText(failure.Code));
+    }
+    // The folder the caller chose may itself be reached through links: follow them here.
+    const HANDLE handle = ::CreateFileW(win32::ToWide(absolute).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                        FOLDER_SHARE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw EDirectoryError(absolute, TextOf(::GetLastError()));
+    return TDirectoryHandle(handle, absolute);
+}
+
+std::string TDirectoryHandle::ChildPath(const std::string& name) const
+{
+    return IncludeTrailingPathDelimiter(FPath) + name;
+}
+
+std::string TDirectoryHandle::CanonicalPath() const
+{
+    return platform::CanonicalPath(FPath);
+}
+
+std::optional<TDirectoryHandle> TDirectoryHandle::OpenFolder(const std::string& name, bool create) const
+{
+    const std::string path = ChildPath(name);
+    for (int attempt = 0;; ++attempt) {
+        const HANDLE handle = OpenFolderHandle(path);
+        if (handle != INVALID_HANDLE_VALUE) {
+            if (IsReparsePoint(handle)) {
+                ::CloseHandle(handle);
+                return std::nullopt;
+            }
+            BY_HANDLE_FILE_INFORMATION information{};
+            if (::GetFileInformationByHandle(handle, &information) &&
+                (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                ::CloseHandle(handle);
+                throw EDirectoryError(path, TextOf(ERROR_DIRECTORY));
+            }
+            return TDirectoryHandle(handle, path);
+        }
+        DWORD error = ::GetLastError();
+        if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && create && attempt < 4) {
+            if (::CreateDirectoryW(win32::ToWide(path).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            error = ::GetLastError();
+        }
+        throw EDirectoryError(path, TextOf(error));
+    }
+}
+
+std::string TDirectoryHandle::ReadLink(const std::string& name) const
+{
+    // Links on an entry's way are not followed on Windows.
+    throw EDirectoryError(ChildPath(name), TextOf(ERROR_NOT_SUPPORTED));
+}
+
+std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& name) const
+{
+    const std::string path = ChildPath(name);
+    const HANDLE handle = ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return nullptr;
+        throw EFCreateError(TSystemFailure{path, static_cast<int>(error)});
+    }
+    return std::make_unique<TFileStream>(handle, path);
+}
+
+void TDirectoryHandle::Rename(const std::string& from, const std::string& to) const
+{
+    MoveFileReplacing(ChildPath(from), ChildPath(to));
+}
+
+bool TDirectoryHandle::RemoveFile(const std::string& name) const
+{
+    return platform::RemoveFile(ChildPath(name));
+}
+
+bool TDirectoryHandle::RemoveUnusedFile(const std::string& name) const
+{
+    // A file some process still writes cannot be opened without sharing: only a
+    // leftover is removed.
+    const std::string path = ChildPath(name);
+    const HANDLE handle = ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool regular = !IsReparsePoint(handle);
+    ::CloseHandle(handle);
+    return regular && RemoveFile(name);
+}
+
+int TDirectoryHandle::ReplaceRefusal(const std::string& name) const
+{
+    return platform::ReplaceRefusal(ChildPath(name));
+}
+
+void TDirectoryHandle::TakeOverPermissions(TFileStream&, const std::string&) const
+{
+    // A new file gets the access rights of its folder; the attributes come from the entry.
+}
+
+} // namespace platform

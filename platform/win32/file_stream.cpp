@@ -1,0 +1,145 @@
+#include "platform/file_stream.h"
+
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/system_error_text.h"
+#include "platform/win32/wide_text.h"
+
+#include <algorithm>
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+// Largest single read or write handed to the system (a DWORD count).
+constexpr std::int64_t MAX_IO_CHUNK = 1 << 30;
+
+bool IsCreateMode(TFileOpenMode mode)
+{
+    return mode == TFileOpenMode::fmCreate || mode == TFileOpenMode::fmCreateExclusive;
+}
+
+[[noreturn]] void RaiseOpenFailure(const std::string& path, TFileOpenMode mode, DWORD errorCode)
+{
+    if (IsCreateMode(mode))
+        throw EFCreateError({path, static_cast<int>(errorCode)});
+    throw EFOpenError({path, static_cast<int>(errorCode)});
+}
+
+[[noreturn]] void RaiseStreamError()
+{
+    throw EStreamError(SystemErrorText(static_cast<int>(::GetLastError())));
+}
+
+struct TOpenParameters {
+    DWORD Access;
+    DWORD Share;
+    DWORD Disposition;
+};
+
+// Readers let others read but not write; writers let nobody in.
+TOpenParameters OpenParameters(TFileOpenMode mode)
+{
+    switch (mode) {
+    case TFileOpenMode::fmOpenRead:
+        return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
+    case TFileOpenMode::fmOpenReadWrite:
+        return {GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING};
+    case TFileOpenMode::fmCreate:
+        return {GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS};
+    case TFileOpenMode::fmCreateExclusive:
+        return {GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW};
+    }
+    return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
+}
+
+} // namespace
+
+TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileName(path), FHandle(INVALID_HANDLE_VALUE)
+{
+    if (path.empty())
+        RaiseOpenFailure(path, mode, ERROR_PATH_NOT_FOUND);
+    // An existing read-only, hidden or system file, or a folder, is not replaced.
+    if (mode == TFileOpenMode::fmCreate) {
+        if (const int refusal = ReplaceRefusal(path))
+            RaiseOpenFailure(path, mode, static_cast<DWORD>(refusal));
+    }
+    const TOpenParameters open = OpenParameters(mode);
+    FHandle = ::CreateFileW(win32::ToWide(path).c_str(), open.Access, open.Share, nullptr, open.Disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (FHandle == INVALID_HANDLE_VALUE)
+        RaiseOpenFailure(path, mode, ::GetLastError());
+}
+
+TFileStream::TFileStream(THandle handle, std::string path) : FFileName(std::move(path)), FHandle(handle) {}
+
+TFileStream::~TFileStream()
+{
+    if (FHandle != INVALID_HANDLE_VALUE)
+        ::CloseHandle(FHandle);
+}
+
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    DWORD got = 0;
+    if (!::ReadFile(FHandle, buffer, static_cast<DWORD>(std::min(count, MAX_IO_CHUNK)), &got, nullptr))
+        throw EReadError(SReadError);
+    return got;
+}
+
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    DWORD put = 0;
+    if (!::WriteFile(FHandle, buffer, static_cast<DWORD>(std::min(count, MAX_IO_CHUNK)), &put, nullptr))
+        throw EWriteError(SWriteError);
+    return put;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
+{
+    DWORD method = FILE_BEGIN;
+    if (origin == TSeekOrigin::soCurrent)
+        method = FILE_CURRENT;
+    else if (origin == TSeekOrigin::soEnd)
+        method = FILE_END;
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    LARGE_INTEGER result{};
+    if (!::SetFilePointerEx(FHandle, distance, &result, method))
+        RaiseStreamError();
+    return result.QuadPart;
+}
+
+std::int64_t TFileStream::Size()
+{
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(FHandle, &size))
+        RaiseStreamError();
+    return size.QuadPart;
+}
+
+void TFileStream::SetSize(std::int64_t newSize)
+{
+    // The end of a file is set at the file pointer; the position is kept as it was.
+    const std::int64_t position = Position();
+    Seek(newSize, TSeekOrigin::soBeginning);
+    if (!::SetEndOfFile(FHandle)) {
+        const DWORD error = ::GetLastError();
+        Seek(position, TSeekOrigin::soBeginning);
+        throw EStreamError(SystemErrorText(static_cast<int>(error)));
+    }
+    Seek(position, TSeekOrigin::soBeginning);
+}
+
+void TFileStream::FlushToDisk()
+{
+    if (!::FlushFileBuffers(FHandle))
+        throw EWriteError(SWriteError);
+}
+
+} // namespace platform

@@ -1,0 +1,126 @@
+#include "platform/paths.h"
+
+#include "platform/errors.h"
+#include "platform/system_error_text.h"
+#include "platform/win32/wide_text.h"
+
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+// A path of this many UTF-16 characters or more is too long for the Win32 functions
+// (MAX_PATH counts the terminating NUL); a folder must leave room for an 8.3 name.
+constexpr std::size_t MAX_FILE_PATH = MAX_PATH;       // 260
+constexpr std::size_t MAX_FOLDER_PATH = MAX_PATH - 12; // 248
+
+// "\\?\" before a path switches off the Win32 length limit and name folding.
+constexpr const char* EXTENDED_PREFIX = "\\\\?\\";
+
+bool HasExtendedPrefix(const std::string& path)
+{
+    return path.starts_with(EXTENDED_PREFIX);
+}
+
+bool IsDriveLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Where the path proper starts: after "\\?\" (and a "UNC\" behind it).
+std::size_t PathStart(const std::string& path)
+{
+    if (!HasExtendedPrefix(path))
+        return 0;
+    return path.compare(4, 4, "UNC\\") == 0 ? 8 : 4;
+}
+
+// True when path holds a ':' that is not the one right after a drive letter.
+bool HasMisplacedColon(const std::string& path)
+{
+    const std::size_t start = PathStart(path);
+    const bool drive = path.size() >= start + 2 && IsDriveLetter(path[start]) && path[start + 1] == ':';
+    const std::size_t rest = drive ? start + 2 : start;
+    return path.find(':', rest) != std::string::npos;
+}
+
+void CheckLength(const std::string& path, std::size_t limit)
+{
+    if (!HasExtendedPrefix(path) && win32::Utf16Length(path) >= limit)
+        throw EPathError(SPathTooLong);
+}
+
+// A network path ("\\server\share"), but not a local path behind the extended prefix.
+bool IsNetworkPath(const std::string& path)
+{
+    if (path.starts_with("\\\\?\\UNC\\"))
+        return true;
+    return path.starts_with("\\\\") && !HasExtendedPrefix(path);
+}
+
+bool DriveExists(char letter)
+{
+    const int index = (letter | 0x20) - 'a';
+    return (::GetLogicalDrives() >> index) & 1u;
+}
+
+} // namespace
+
+std::string ExpandFileName(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    const std::wstring wide = win32::ToWide(path);
+    DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    while (size != 0) {
+        std::wstring full(size, L'\0');
+        const DWORD length = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+        if (length < size)
+            return win32::ToUtf8(full.data(), length);
+        size = length;
+    }
+    throw EOSError(SystemErrorText(static_cast<int>(::GetLastError())));
+}
+
+std::string FoldPathName(const std::string& name)
+{
+    if (name == "." || name == "..")
+        return name;
+    const std::size_t kept = name.find_last_not_of(". ");
+    if (kept != std::string::npos)
+        return name.substr(0, kept + 1);
+    // Dots and spaces only: ".. " acts as "..", ". " as "."; anything else vanishes.
+    const std::size_t dots = name.find_last_not_of(' ') + 1;
+    const std::string trimmed = name.substr(0, dots);
+    return trimmed == "." || trimmed == ".." ? trimmed : std::string();
+}
+
+void CheckPath(const std::string& path)
+{
+    CheckLength(path, MAX_FILE_PATH);
+    if (HasMisplacedColon(path))
+        throw EPathError(SPathFormatNotSupported);
+    if (path.find_first_not_of(' ') == std::string::npos || HasInvalidPathChars(path))
+        throw EPathError(SInvalidCharsInPath);
+}
+
+void CheckFolderPath(const std::string& folder)
+{
+    CheckLength(folder, MAX_FOLDER_PATH);
+    if (HasMisplacedColon(folder))
+        throw EPathError(SPathFormatNotSupported);
+    if (IsNetworkPath(folder))
+        return;
+    const std::size_t start = PathStart(folder);
+    if (folder.size() >= start + 2 && folder[start + 1] == ':' && IsDriveLetter(folder[start]) &&
+        !DriveExists(folder[start]))
+        throw EPathError(SDriveNotFound);
+}
+
+void CheckFilePathLength(const std::string& path)
+{
+    CheckLength(path, MAX_FILE_PATH);
+}
+
+} // namespace platform

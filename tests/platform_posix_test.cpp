@@ -1,0 +1,112 @@
+// The platform layer where POSIX hosts differ: errno texts, permission bits, '/' paths.
+#include "platform/errors.h"
+#include "platform/file_stream.h"
+#include "platform/paths.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+using testing_support::ErrorOf;
+using testing_support::TTempDir;
+
+TEST(FileStream, OpenFailuresNameTheAbsolutePathAndSystemText)
+{
+    TTempDir dir;
+    const std::string relative = "missing-file-for-test.bin";
+    EXPECT_EQ(ErrorOf([&] { TFileStream s(relative, TFileOpenMode::fmOpenRead); }),
+              "Cannot open file \"" + ExpandFileName(relative) + "\". No such file or directory");
+    EXPECT_EQ(ErrorOf([&] { TFileStream s(dir.Path().string(), TFileOpenMode::fmCreate); }),
+              "Cannot create file \"" + dir.Path().string() + "\". Is a directory");
+    EXPECT_EQ(ErrorOf([&] { TFileStream s(dir / "no/such/folder/x.zip", TFileOpenMode::fmCreate); }),
+              "Cannot create file \"" + (dir / "no/such/folder/x.zip") + "\". No such file or directory");
+}
+
+TEST(FileStream, ReadOnlyFileIsNotReplacedEvenByRoot)
+{
+    TTempDir dir;
+    const std::string path = dir / "locked.txt";
+    testing_support::WriteFileText(path, "keep");
+    ::chmod(path.c_str(), 0444);
+    EXPECT_EQ(ErrorOf([&] { TFileStream s(path, TFileOpenMode::fmCreate); }),
+              "Cannot create file \"" + path + "\". Permission denied");
+    EXPECT_EQ(testing_support::ReadFileText(path), "keep");
+}
+
+TEST(Paths, ExpandAndSplit)
+{
+    EXPECT_EQ(ExpandFileName("/a/./b/../c//d"), "/a/c/d");
+    EXPECT_EQ(ExpandFileName("/a/b/"), "/a/b/");
+    EXPECT_EQ(ExpandFileName("/.."), "/");
+    EXPECT_EQ(ExtractFileName("/dados/Nota Fiscal.pdf"), "Nota Fiscal.pdf");
+    EXPECT_EQ(ExtractFileName("C:\\dados\\a.txt"), "C:\\dados\\a.txt");
+    EXPECT_EQ(ExtractFilePath("/dados/a.txt"), "/dados/");
+    EXPECT_EQ(ExtractFilePath("a.txt"), "");
+}
+
+namespace {
+
+// A child process that holds an exclusive lock on a file until this object is destroyed.
+class TLockingProcess {
+public:
+    explicit TLockingProcess(const std::string& path)
+    {
+        int locked[2];
+        if (::pipe(locked) != 0 || ::pipe(FRelease) != 0)
+            return;
+        FChild = ::fork();
+        if (FChild == 0) {
+            ::close(FRelease[1]);
+            const int file = ::open(path.c_str(), O_RDWR);
+            const bool holding = file >= 0 && ::flock(file, LOCK_EX) == 0;
+            char signal = holding ? 'y' : 'n';
+            // Holds the lock until the parent closes its end of the release pipe.
+            const bool told = ::write(locked[1], &signal, 1) == 1;
+            ::_exit(told && ::read(FRelease[0], &signal, 1) >= 0 ? 0 : 1);
+        }
+        char signal = 'n';
+        FHolding = FChild > 0 && ::read(locked[0], &signal, 1) == 1 && signal == 'y';
+        ::close(locked[0]);
+        ::close(locked[1]);
+    }
+    ~TLockingProcess()
+    {
+        ::close(FRelease[1]);
+        ::close(FRelease[0]);
+        if (FChild > 0)
+            ::waitpid(FChild, nullptr, 0);
+    }
+    TLockingProcess(const TLockingProcess&) = delete;
+    TLockingProcess& operator=(const TLockingProcess&) = delete;
+
+    bool Holding() const { return FHolding; }
+
+private:
+    int FRelease[2] = {-1, -1};
+    pid_t FChild = -1;
+    bool FHolding = false;
+};
+
+} // namespace
+
+TEST(FileStream, FileLockedByAnotherProcessIsReportedAsInUse)
+{
+    TTempDir dir;
+    const std::string path = dir / "busy.bin";
+    testing_support::WriteFileText(path, "in use");
+    const TLockingProcess other(path);
+    ASSERT_TRUE(other.Holding());
+    const std::string inUse = "The process cannot access the file because it is being used by another process";
+    EXPECT_EQ(ErrorOf([&] { TFileStream s(path, TFileOpenMode::fmOpenRead); }),
+              "Cannot open file \"" + path + "\". " + inUse);
+    EXPECT_EQ(ErrorOf([&] { TFileStream s(path, TFileOpenMode::fmOpenReadWrite); }),
+              "Cannot open file \"" + path + "\". " + inUse);
+    EXPECT_EQ(ErrorOf([&] { TFileStream s(path, TFileOpenMode::fmCreate); }),
+              "Cannot create file \"" + path + "\". " + inUse);
+    EXPECT_EQ(testing_support::ReadFileText(path), "in use");
+}
