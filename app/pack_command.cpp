@@ -18,7 +18,7 @@ namespace {
 
 [[noreturn]] void RaiseCannotCreate(const std::string& destination, int errorCode)
 {
-    throw platform::EFCreateError({destination, errorCode});
+    throw platform::EFCreateError(platform::TSystemFailure{destination, errorCode});
 }
 
 // An empty path, a folder or an existing file that may not be replaced fails before any

@@ -7,6 +7,7 @@ PACKAGES=(
   zlib1g-dev libdeflate-dev libisal-dev libgtest-dev qt6-base-dev
   zip unzip p7zip-full libarchive-tools python3 time
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev googletest wine64 wine
 )
 
 missing=()

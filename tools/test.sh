@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer (with clang), then the suites of the
-# threaded packing code under ThreadSanitizer, then the two fuzzers for a bounded time
-# each: the reader and the adding path.
+# threaded packing code under ThreadSanitizer, then the Windows cross builds under Wine
+# (tools/test-windows.sh), then the two fuzzers for a bounded time each: the reader and
+# the adding path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,6 +33,9 @@ cmake --build build/tsan -j "$JOBS" --target "${THREADED_SUITES[@]}"
 for suite in "${THREADED_SUITES[@]}"; do
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build/tsan/tests/$suite"
 done
+
+echo "== Windows: MinGW-w64 cross builds, tested under Wine =="
+bash tools/test-windows.sh
 
 # Both fuzzers must exist: a sanitizer build folder configured once with another compiler
 # than clang stops at configuring (the fuzzers need clang), and a missing fuzzer fails here

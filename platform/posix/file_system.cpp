@@ -163,7 +163,7 @@ int ReplaceRefusal(const std::string& path)
 void MoveFileReplacing(const std::string& source, const std::string& target)
 {
     if (::rename(source.c_str(), target.c_str()) != 0)
-        throw EFCreateError({target, errno});
+        throw EFCreateError(TSystemFailure{target, errno});
 }
 
 void TakeOverPermissions(TFileStream& file, const std::string& targetPath)

@@ -23,8 +23,8 @@ bool IsCreateMode(TFileOpenMode mode)
 [[noreturn]] void RaiseOpenFailure(const std::string& path, TFileOpenMode mode, DWORD errorCode)
 {
     if (IsCreateMode(mode))
-        throw EFCreateError({path, static_cast<int>(errorCode)});
-    throw EFOpenError({path, static_cast<int>(errorCode)});
+        throw EFCreateError(TSystemFailure{path, static_cast<int>(errorCode)});
+    throw EFOpenError(TSystemFailure{path, static_cast<int>(errorCode)});
 }
 
 [[noreturn]] void RaiseStreamError()

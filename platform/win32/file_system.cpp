@@ -149,7 +149,7 @@ void MoveFileReplacing(const std::string& source, const std::string& target)
 {
     if (!::MoveFileExW(win32::ToWide(source).c_str(), win32::ToWide(target).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw EFCreateError({target, static_cast<int>(::GetLastError())});
+        throw EFCreateError(TSystemFailure{target, static_cast<int>(::GetLastError())});
 }
 
 std::optional<std::int64_t> FileLastWriteTime(const std::string& path)

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Cross-builds the engine, compactador-cli and the engine suites for Windows with
+# MinGW-w64 and tests them under Wine: the suites, and a round trip of compactador-cli
+# (pack, list, test, unpack, the fixed update paths through a D: drive, attributes read
+# back through Win32). Both architectures are built; the x86_64 build always runs under
+# 64-bit Wine, the i686 build only where this machine executes 32-bit programs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+JOBS=${JOBS:-$(nproc)}
+WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+SCRATCH=$(mktemp -d)
+trap 'WINEPREFIX="$SCRATCH/prefix" "$WINESERVER" -k 2>/dev/null || true; chmod -R u+w "$SCRATCH"; rm -rf "$SCRATCH"' EXIT
+
+build() {
+  local arch=$1
+  cmake -S . -B "build/windows-$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch-w64-mingw32.cmake" -DCOMPACTADOR_BUILD_GUI=OFF
+  cmake --build "build/windows-$arch" -j "$JOBS"
+}
+
+# True when the kernel runs a 32-bit x86 program: a tiny i386 ELF that exits with 0.
+host_runs_i386() {
+  local probe="$SCRATCH/i386-probe"
+  python3 - "$probe" <<'PY'
+import struct, sys
+code = bytes([0xB8, 1, 0, 0, 0, 0x31, 0xDB, 0xCD, 0x80])  # exit(0) through int 0x80
+base, header = 0x08048000, 52 + 32
+elf = b"\x7fELF" + bytes([1, 1, 1]) + bytes(9)
+elf += struct.pack("<HHIIIIIHHHHHH", 2, 3, 1, base + header, 52, 0, 0, 52, 32, 1, 0, 0, 0)
+elf += struct.pack("<IIIIIIII", 1, 0, base, base, header + len(code), header + len(code), 5, 0x1000)
+open(sys.argv[1], "wb").write(elf + code)
+PY
+  chmod +x "$probe"
+  "$probe" 2>/dev/null
+}
+
+start_wine() {
+  local wine=$1
+  export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Dates and times are compared in UTC on both sides.
+  export TZ=UTC
+  if [ ! -d "$WINEPREFIX" ]; then
+    "$wine" wineboot --init >/dev/null 2>&1
+    mkdir -p "$SCRATCH/d"
+    ln -sfn "$SCRATCH/d" "$WINEPREFIX/dosdevices/d:"
+  fi
+}
+
+run_under_wine() {
+  local arch=$1 wine=$2
+  start_wine "$wine"
+  echo "== Windows $arch: engine suites under $(basename "$wine") =="
+  ctest --test-dir "build/windows-$arch" --output-on-failure -j "$JOBS"
+  echo "== Windows $arch: compactador-cli round trip under $(basename "$wine") =="
+  bash tools/windows-cli-round-trip.sh "$wine" "build/windows-$arch/cli/compactador-cli.exe" "$SCRATCH/d"
+}
+
+for arch in x86_64 i686; do
+  echo "== Windows $arch: cross build =="
+  build "$arch"
+done
+
+run_under_wine x86_64 "$WINE64"
+if host_runs_i386 && [ -e /usr/lib/i386-linux-gnu/wine ]; then
+  run_under_wine i686 "$(command -v wine)"
+  echo "Windows builds: x86_64 and i686 built; both ran under Wine"
+elif host_runs_i386; then
+  echo "Windows builds: x86_64 and i686 built; x86_64 ran under Wine; i686 not run (32-bit Wine, wine32:i386, is not installed)"
+else
+  echo "Windows builds: x86_64 and i686 built; x86_64 ran under Wine; i686 not run (this machine does not execute 32-bit programs)"
+fi
