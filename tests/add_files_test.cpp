@@ -161,7 +161,7 @@ TEST_P(AddFiles, ProgressFollowsEachEntryInOrderAndEndsAtItsSize)
     });
     std::size_t next = 0;
     for (const std::string& path : paths) {
-        const auto size = static_cast<std::int64_t>(Contents[path.substr(path.rfind('/') + 1)].size());
+        const auto size = static_cast<std::int64_t>(Contents[testing_support::Utf8Of(testing_support::PathOf(path).filename())].size());
         std::int64_t previous = -1;
         ASSERT_LT(next, events.size());
         for (; next < events.size() && events[next].FileName == path; ++next) {

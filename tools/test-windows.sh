@@ -16,7 +16,7 @@ trap 'WINEPREFIX="$SCRATCH/prefix" "$WINESERVER" -k 2>/dev/null || true; chmod -
 build() {
   local arch=$1
   cmake -S . -B "build/windows-$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch-w64-mingw32.cmake" -DCOMPACTADOR_BUILD_GUI=OFF
+    -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch-w64-mingw32.cmake" -DCOMPACTADOR_BUILD_GUI=OFF -DCOMPACTADOR_FAST_CODECS=OFF
   cmake --build "build/windows-$arch" -j "$JOBS"
 }
 
