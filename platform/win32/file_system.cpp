@@ -62,6 +62,16 @@ std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(const std::string& path)
 
 } // namespace
 
+std::optional<TFileIdentity> FileIdentityOf(const std::string& path)
+{
+    const auto information = InformationOf(path);
+    if (!information)
+        return std::nullopt;
+    const std::uint64_t index =
+        (static_cast<std::uint64_t>(information->nFileIndexHigh) << 32) | information->nFileIndexLow;
+    return TFileIdentity{information->dwVolumeSerialNumber, index};
+}
+
 bool FileExists(const std::string& path)
 {
     const DWORD attributes = AttributesOf(path);
