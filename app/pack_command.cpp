@@ -7,6 +7,7 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/text_format.h"
 #include "zip/replacement_file.h"
 #include "zip/zip_file.h"
 
