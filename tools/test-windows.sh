@@ -45,6 +45,9 @@ start_wine() {
     "$wine" wineboot --init >/dev/null 2>&1
     mkdir -p "$SCRATCH/d"
     ln -sfn "$SCRATCH/d" "$WINEPREFIX/dosdevices/d:"
+    # The running Wine server lists drives as they were at its start: restart it so that
+    # GetLogicalDrives sees D: too.
+    "$WINESERVER" -k 2>/dev/null || true
   fi
 }
 
