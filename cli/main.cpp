@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         return 2;
     } catch (const std::exception& error) {
         // Messages may quote names taken from an archive.
-        std::cerr << "compactador-cli: " << cli::EscapeForOutput(error.what()) << "\n";
+        std::cerr << "compactador-cli: " << cli::EscapeForOutput(error.what(), cli::TBackslash::Kept) << "\n";
         return 1;
     }
 }

@@ -19,8 +19,10 @@ std::string OctalByte(std::uint8_t byte)
 }
 
 // The escape a single-byte character takes, or none when it is printed as it is.
-std::optional<std::string> EscapeOf(std::uint8_t byte)
+std::optional<std::string> EscapeOf(std::uint8_t byte, TBackslash backslash)
 {
+    if (byte == '\\' && backslash == TBackslash::Kept)
+        return std::nullopt;
     switch (byte) {
     case '\a':
         return "\\a";
@@ -65,14 +67,14 @@ bool IsC1Control(const std::uint8_t* sequence, std::size_t length)
 
 } // namespace
 
-std::string EscapeForOutput(const std::string& text)
+std::string EscapeForOutput(const std::string& text, TBackslash backslash)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     std::string shown;
     std::size_t at = 0;
     while (at < text.size()) {
         if (bytes[at] < 0x80) {
-            const auto escape = EscapeOf(bytes[at]);
+            const auto escape = EscapeOf(bytes[at], backslash);
             shown += escape ? *escape : std::string(1, text[at]);
             ++at;
             continue;

@@ -13,7 +13,10 @@ namespace cli {
 // the backslash itself by letter, other C0 controls, DEL and the C1 controls (U+0080 to
 // U+009F) as three-digit octal bytes ("\033"); bytes that are not well-formed UTF-8 as
 // octal bytes too. Everything else is kept as it is.
-std::string EscapeForOutput(const std::string& text);
+// Messages keep their backslashes (TBackslash::Kept): a Windows path must read as one, and a
+// message is not parsed back.
+enum class TBackslash { Escaped, Kept };
+std::string EscapeForOutput(const std::string& text, TBackslash backslash = TBackslash::Escaped);
 
 // The name of entry index, decoded; a name that does not decode is shown by its raw bytes,
 // and the first such failure is kept in firstFailure (to be reported after the listing).
