@@ -6,30 +6,21 @@
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
-#include "platform/paths.h"
-#include "platform/text_format.h"
 #include "zip/replacement_file.h"
 #include "zip/zip_file.h"
-
-#include <cerrno>
 
 namespace app {
 
 namespace {
-
-[[noreturn]] void RaiseCannotCreate(const std::string& destination, int errorCode)
-{
-    throw platform::EFCreateError(platform::TSystemFailure{destination, errorCode});
-}
 
 // An empty path, a folder or an existing file that may not be replaced fails before any
 // source is read; a missing folder fails when the temporary file is created beside it.
 void RefuseUnusableDestination(const std::string& destination)
 {
     if (destination.empty())
-        RaiseCannotCreate(destination, ENOENT);
+        throw platform::EFCreateError(platform::FileNotFoundFailure(destination));
     if (const int refusal = platform::ReplaceRefusal(destination))
-        RaiseCannotCreate(destination, refusal);
+        throw platform::EFCreateError(platform::TSystemFailure{destination, refusal});
 }
 
 void RefuseDestinationAmongSources(const std::string& destination, const std::vector<std::string>& sources)
@@ -63,8 +54,7 @@ void RefuseDestinationAsSource(const std::string& destination, const std::string
 {
     const auto target = platform::FileIdentityOf(destination);
     if (target && platform::FileIdentityOf(source) == target)
-        throw platform::EFOpenError(
-            platform::FormatText(platform::SFOpenErrorEx, platform::ExpandFileName(source), platform::SFileInUse));
+        throw platform::EFOpenError(platform::TSystemFailure{source, 0, platform::TFailureReason::FileInUse});
 }
 
 void PackFiles(const std::string& destination, const std::vector<std::string>& sources,

@@ -23,16 +23,15 @@
 
 namespace platform {
 
-// A folder that cannot be opened or created: its path and the system's text for why.
+// A folder that cannot be opened or created: "Cannot create the folder "%s". %s", from
+// the failure (its path and why).
 class EDirectoryError : public EOSError {
 public:
-    EDirectoryError(std::string path, std::string reason);
-    const std::string& Path() const { return FPath; }
-    const std::string& Reason() const { return FReason; }
+    explicit EDirectoryError(TSystemFailure failure);
+    const TSystemFailure& Failure() const { return FFailure; }
 
 private:
-    std::string FPath;
-    std::string FReason;
+    TSystemFailure FFailure;
 };
 
 class TDirectoryHandle {

@@ -2,19 +2,41 @@
 
 #include "platform/paths.h"
 #include "platform/system_error_text.h"
-#include "platform/text_format.h"
 
 namespace platform {
 
-std::string FormatSystemFailure(const char* pattern, const TSystemFailure& failure)
+TSystemFailure FailureFor(std::string path, const TSystemFailure& failure)
 {
-    std::string absolute = failure.Path;
+    return TSystemFailure{std::move(path), failure.Code, failure.Reason};
+}
+
+std::string FailurePathText(const TSystemFailure& failure)
+{
     try {
-        absolute = ExpandFileName(failure.Path);
+        return ExpandFileName(failure.Path);
     } catch (const EError&) {
         // Without a current folder the path is shown as given.
+        return failure.Path;
     }
-    return FormatText(pattern, absolute, SystemErrorText(failure.Code));
+}
+
+std::string FailureReasonText(const TSystemFailure& failure)
+{
+    switch (failure.Reason) {
+    case TFailureReason::SystemCode:
+        break;
+    case TFailureReason::NamedPipe:
+        return SIsNamedPipe;
+    case TFailureReason::Device:
+        return SIsDevice;
+    case TFailureReason::Socket:
+        return SIsSocket;
+    case TFailureReason::NotRegularFile:
+        return SIsNotRegularFile;
+    case TFailureReason::FileInUse:
+        return SFileInUse;
+    }
+    return SystemErrorText(failure.Code);
 }
 
 EFOpenError::EFOpenError(TSystemFailure failure)

@@ -2,8 +2,11 @@
 // the operator sees; callers above pass them on unchanged.
 #pragma once
 
+#include "platform/text_format.h"
+
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -26,23 +29,47 @@ public:
     using EStreamError::EStreamError;
 };
 
-// What a failed system call reports: the path it worked on (as given) and the host's
-// error code (errno on POSIX, GetLastError on Windows).
+// Why an operation failed when no system code says it: reasons the platform names itself.
+enum class TFailureReason {
+    SystemCode,     // the host's error code, in TSystemFailure::Code
+    NamedPipe,      // SIsNamedPipe
+    Device,         // SIsDevice
+    Socket,         // SIsSocket
+    NotRegularFile, // SIsNotRegularFile
+    FileInUse,      // SFileInUse
+};
+
+// What a failed operation reports: the path it worked on (as given) and why: the host's
+// error code (errno on POSIX, GetLastError on Windows) or one of the platform's reasons.
 struct TSystemFailure {
     std::string Path;
     int Code = 0;
+    TFailureReason Reason = TFailureReason::SystemCode;
 };
 
-// Fills pattern with the path made absolute and the system's text for the code: the one
-// place where platform failures become message texts.
-std::string FormatSystemFailure(const char* pattern, const TSystemFailure& failure);
+// The same failure for another path: what the operator asked for, not an inner step.
+TSystemFailure FailureFor(std::string path, const TSystemFailure& failure);
+// Failures named by meaning, with the host's code for them.
+TSystemFailure FileNotFoundFailure(std::string path);
+TSystemFailure FileExistsFailure(std::string path);
+
+// The path of a failure made absolute (as given when that cannot be told), and the text
+// of why it failed: the system's text for the code, or the platform's own.
+std::string FailurePathText(const TSystemFailure& failure);
+std::string FailureReasonText(const TSystemFailure& failure);
+
+// Fills pattern with the path made absolute, then the details in turn, then the text of
+// why it failed: the one place where platform failures become message texts.
+template <typename... Details>
+std::string FormatSystemFailure(std::string_view pattern, const TSystemFailure& failure, const Details&... details)
+{
+    return FormatText(pattern, FailurePathText(failure), details..., FailureReasonText(failure));
+}
 
 // "Cannot open file "%s". %s" / "Cannot create file "%s". %s", from the failure.
 class EFOpenError : public EStreamError {
 public:
     explicit EFOpenError(TSystemFailure failure);
-    // A message already formatted; Failure() is then empty.
-    explicit EFOpenError(const std::string& message) : EStreamError(message) {}
     const TSystemFailure& Failure() const { return FFailure; }
 
 private:
@@ -51,8 +78,6 @@ private:
 class EFCreateError : public EStreamError {
 public:
     explicit EFCreateError(TSystemFailure failure);
-    // A message already formatted; Failure() is then empty.
-    explicit EFCreateError(const std::string& message) : EStreamError(message) {}
     const TSystemFailure& Failure() const { return FFailure; }
 
 private:
@@ -82,7 +107,9 @@ class EOSError : public EError {
 public:
     using EError::EError;
     // pattern filled as FormatSystemFailure does.
-    EOSError(const char* pattern, const TSystemFailure& failure) : EError(FormatSystemFailure(pattern, failure)) {}
+    EOSError(std::string_view pattern, const TSystemFailure& failure) : EError(FormatSystemFailure(pattern, failure))
+    {
+    }
 };
 
 inline constexpr const char* SOperationAborted = "Operation aborted";

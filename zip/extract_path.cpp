@@ -2,7 +2,6 @@
 
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "platform/text_format.h"
 #include "zip/zip_exception.h"
 
 #include <algorithm>
@@ -73,7 +72,8 @@ constexpr int MAX_LINKS_FOLLOWED = 40;
 
 [[noreturn]] void RaiseFolderError(const platform::EDirectoryError& error, const std::string& entryName)
 {
-    throw EZipException(TZipMessage::SZipFolderNotCreated, error.Path(), entryName, error.Reason());
+    throw EZipException(platform::FormatSystemFailure(ZipMessageText(TZipMessage::SZipFolderNotCreated), error.Failure(),
+                                                      entryName));
 }
 
 // The names an absolute link text leads to below the destination (whose real path is
@@ -104,7 +104,7 @@ platform::TDirectoryHandle OpenDestination(const TExtractTarget& target, const s
         if (create)
             RaiseFolderError(error, entryName);
         // Nothing was to be created: the file cannot be, and is named.
-        throw platform::EFCreateError(platform::FormatText(platform::SFCreateErrorEx, target.Path, error.Reason()));
+        throw platform::EFCreateError(platform::FailureFor(target.Path, error.Failure()));
     }
 }
 

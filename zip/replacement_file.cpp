@@ -2,12 +2,10 @@
 
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "platform/system_error_text.h"
-#include "platform/text_format.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <random>
+#include <string_view>
 #include <zlib.h>
 
 namespace zip {
@@ -36,9 +34,15 @@ std::string NameTag(const std::string& targetName)
     return text;
 }
 
+// Built by appending only: GCC 12 takes the insert at the front that "." + name does for
+// an overlapping copy (a false -Wrestrict at -O3).
 std::string TemporaryName(const std::string& targetName, const std::string& tag)
 {
-    return "." + targetName.substr(0, MAX_NAME_PART) + "." + tag + ".part";
+    const std::string_view kept = std::string_view(targetName).substr(0, MAX_NAME_PART);
+    std::string name;
+    name.reserve(kept.size() + tag.size() + 7);
+    name.append(".").append(kept).append(".").append(tag).append(".part");
+    return name;
 }
 
 // The folder part of a path, for opening the folder a target lies in.
@@ -49,15 +53,9 @@ std::string FolderOf(const std::string& targetPath)
 }
 
 // The platform names the file it failed to create; the operator knows only the target.
-[[noreturn]] void RaiseCreateErrorForTarget(const std::string& targetPath, const std::string& temporaryPath,
-                                            const platform::EFCreateError& error)
+[[noreturn]] void RaiseCreateErrorForTarget(const std::string& targetPath, const platform::TSystemFailure& failure)
 {
-    const std::string prefix = platform::FormatText(platform::SFCreateErrorEx, temporaryPath, "");
-    const std::string message = error.what();
-    if (!message.starts_with(prefix))
-        throw error;
-    throw platform::EFCreateError(
-        platform::FormatText(platform::SFCreateErrorEx, targetPath, message.substr(prefix.size())));
+    throw platform::EFCreateError(platform::FailureFor(targetPath, failure));
 }
 
 platform::TDirectoryHandle OpenFolderOf(const std::string& targetPath)
@@ -65,8 +63,7 @@ platform::TDirectoryHandle OpenFolderOf(const std::string& targetPath)
     try {
         return platform::TDirectoryHandle::Open(FolderOf(targetPath), false);
     } catch (const platform::EDirectoryError& error) {
-        throw platform::EFCreateError(
-            platform::FormatText(platform::SFCreateErrorEx, platform::ExpandFileName(targetPath), error.Reason()));
+        RaiseCreateErrorForTarget(targetPath, error.Failure());
     }
 }
 
@@ -104,7 +101,7 @@ void TReplacementFile::CreateTemporaryFile()
         try {
             FStream = FFolder.CreateNewFile(candidate);
         } catch (const platform::EFCreateError& error) {
-            RaiseCreateErrorForTarget(FTargetPath, FFolder.ChildPath(candidate), error);
+            RaiseCreateErrorForTarget(FTargetPath, error.Failure());
         }
         if (FStream) {
             FTemporaryName = candidate;
@@ -116,8 +113,7 @@ void TReplacementFile::CreateTemporaryFile()
         }
         candidate = TemporaryName(FTargetName, RandomTag());
     }
-    throw platform::EFCreateError(
-        platform::FormatText(platform::SFCreateErrorEx, FTargetPath, platform::SystemErrorText(EEXIST)));
+    throw platform::EFCreateError(platform::FileExistsFailure(FTargetPath));
 }
 
 void TReplacementFile::FlushToDisk()
@@ -132,7 +128,7 @@ void TReplacementFile::ReplaceTarget()
     try {
         FFolder.Rename(FTemporaryName, FTargetName);
     } catch (const platform::EFCreateError& error) {
-        RaiseCreateErrorForTarget(FTargetPath, FFolder.ChildPath(FTargetName), error);
+        RaiseCreateErrorForTarget(FTargetPath, error.Failure());
     }
     FReplaced = true;
 }

@@ -7,8 +7,6 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
-#include "platform/system_error_text.h"
-#include "platform/text_format.h"
 #include "zip/checked_copy.h"
 #include "zip/compression_registry.h"
 #include "zip/dos_date_time.h"
@@ -79,8 +77,7 @@ void RefuseUnreplaceableTarget(const platform::TDirectoryHandle& folder, const s
                                const std::string& path)
 {
     if (const int refusal = folder.ReplaceRefusal(fileName))
-        throw platform::EFCreateError(
-            platform::FormatText(platform::SFCreateErrorEx, path, platform::SystemErrorText(refusal)));
+        throw platform::EFCreateError(platform::TSystemFailure{path, refusal});
 }
 
 // The local header's date, as local time; an invalid date leaves the file's times alone.

@@ -2,8 +2,6 @@
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
-#include "platform/system_error_text.h"
-#include "platform/text_format.h"
 
 #include <cerrno>
 #include <climits>
@@ -38,7 +36,7 @@ int CreateFolderTree(const std::string& path)
 
 [[noreturn]] void RaiseCreateError(const std::string& path, int errorCode)
 {
-    throw EFCreateError(FormatText(SFCreateErrorEx, path, SystemErrorText(errorCode)));
+    throw EFCreateError(TSystemFailure{path, errorCode});
 }
 
 } // namespace
@@ -76,11 +74,11 @@ TDirectoryHandle TDirectoryHandle::Open(const std::string& path, bool create)
         absolute.pop_back();
     if (create) {
         if (const int error = CreateFolderTree(absolute))
-            throw EDirectoryError(absolute, SystemErrorText(error));
+            throw EDirectoryError(TSystemFailure{absolute, error});
     }
     const int handle = ::open(absolute.c_str(), FOLDER_FLAGS);
     if (handle < 0)
-        throw EDirectoryError(absolute, SystemErrorText(errno));
+        throw EDirectoryError(TSystemFailure{absolute, errno});
     return TDirectoryHandle(handle, absolute);
 }
 
@@ -117,7 +115,7 @@ std::optional<TDirectoryHandle> TDirectoryHandle::OpenFolder(const std::string& 
         if ((error == ELOOP || error == ENOTDIR) && ::fstatat(FHandle, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(info.st_mode))
             return std::nullopt;
-        throw EDirectoryError(ChildPath(name), SystemErrorText(error));
+        throw EDirectoryError(TSystemFailure{ChildPath(name), error});
     }
 }
 
@@ -126,7 +124,7 @@ std::string TDirectoryHandle::ReadLink(const std::string& name) const
     char text[PATH_MAX + 1];
     const ssize_t length = ::readlinkat(FHandle, name.c_str(), text, PATH_MAX);
     if (length < 0)
-        throw EDirectoryError(ChildPath(name), SystemErrorText(errno));
+        throw EDirectoryError(TSystemFailure{ChildPath(name), errno});
     return std::string(text, static_cast<std::size_t>(length));
 }
 

@@ -1,9 +1,6 @@
 #include "platform/file_contents.h"
 
 #include "platform/errors.h"
-#include "platform/paths.h"
-#include "platform/system_error_text.h"
-#include "platform/text_format.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,7 +15,7 @@ constexpr std::size_t READ_BLOCK = 64 * 1024;
 
 [[noreturn]] void RaiseOpenFailure(const std::string& path, int errorCode)
 {
-    throw EFOpenError(FormatText(SFOpenErrorEx, ExpandFileName(path), SystemErrorText(errorCode)));
+    throw EFOpenError(TSystemFailure{path, errorCode});
 }
 
 // Closes the descriptor on every way out.

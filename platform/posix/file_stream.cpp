@@ -2,9 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
-#include "platform/paths.h"
 #include "platform/system_error_text.h"
-#include "platform/text_format.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,49 +23,47 @@ bool IsCreateMode(TFileOpenMode mode)
     return mode == TFileOpenMode::fmCreate || mode == TFileOpenMode::fmCreateExclusive;
 }
 
-// A failure whose reason is the program's own text (not a system code).
-[[noreturn]] void RaiseOpenFailure(const std::string& path, TFileOpenMode mode, const std::string& reason)
+[[noreturn]] void RaiseOpenFailure(const TSystemFailure& failure, TFileOpenMode mode)
 {
-    const std::string absolute = ExpandFileName(path);
     if (IsCreateMode(mode))
-        throw EFCreateError(FormatText(SFCreateErrorEx, absolute, reason));
-    throw EFOpenError(FormatText(SFOpenErrorEx, absolute, reason));
+        throw EFCreateError(failure);
+    throw EFOpenError(failure);
 }
 
 [[noreturn]] void RaiseOpenFailure(const std::string& path, TFileOpenMode mode, int errorCode)
 {
-    if (IsCreateMode(mode))
-        throw EFCreateError(TSystemFailure{path, errorCode});
-    throw EFOpenError(TSystemFailure{path, errorCode});
+    RaiseOpenFailure(TSystemFailure{path, errorCode}, mode);
 }
 
 // Why a file that is there is not a regular file; a folder keeps the system's own text.
-std::string NotRegularFileText(mode_t type)
+TSystemFailure NotRegularFileFailure(const std::string& path, mode_t type)
 {
     if (S_ISDIR(type))
-        return SystemErrorText(EISDIR);
+        return TSystemFailure{path, EISDIR};
     if (S_ISFIFO(type))
-        return SIsNamedPipe;
+        return TSystemFailure{path, 0, TFailureReason::NamedPipe};
     if (S_ISCHR(type) || S_ISBLK(type))
-        return SIsDevice;
+        return TSystemFailure{path, 0, TFailureReason::Device};
     if (S_ISSOCK(type))
-        return SIsSocket;
-    return SIsNotRegularFile;
+        return TSystemFailure{path, 0, TFailureReason::Socket};
+    return TSystemFailure{path, 0, TFailureReason::NotRegularFile};
 }
 
 // Opening a socket fails with "No such device or address"; name what it is instead.
-std::string OpenFailureText(const std::string& path, int errorCode)
+TSystemFailure OpenFailure(const std::string& path, int errorCode)
 {
     struct stat info {};
     if (errorCode == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return NotRegularFileText(info.st_mode);
-    return SystemErrorText(errorCode);
+        return NotRegularFileFailure(path, info.st_mode);
+    return TSystemFailure{path, errorCode};
 }
 
 // A lock that cannot be taken without waiting means another process has the file open.
-std::string LockFailureText(int errorCode)
+TSystemFailure LockFailure(const std::string& path, int errorCode)
 {
-    return errorCode == EWOULDBLOCK ? SFileInUse : SystemErrorText(errorCode);
+    if (errorCode == EWOULDBLOCK)
+        return TSystemFailure{path, 0, TFailureReason::FileInUse};
+    return TSystemFailure{path, errorCode};
 }
 
 int OpenFlags(TFileOpenMode mode)
@@ -101,13 +97,13 @@ TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileNam
     // is kept, and it is switched back to blocking I/O.
     FHandle = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
     if (FHandle < 0)
-        RaiseOpenFailure(path, mode, OpenFailureText(path, errno));
+        RaiseOpenFailure(OpenFailure(path, errno), mode);
     struct stat info {};
     const int typeError = ::fstat(FHandle, &info) != 0 ? errno : 0;
     if (typeError != 0 || !S_ISREG(info.st_mode)) {
         ::close(FHandle);
         FHandle = -1;
-        RaiseOpenFailure(path, mode, typeError != 0 ? SystemErrorText(typeError) : NotRegularFileText(info.st_mode));
+        RaiseOpenFailure(typeError != 0 ? TSystemFailure{path, typeError} : NotRegularFileFailure(path, info.st_mode), mode);
     }
     const int flags = ::fcntl(FHandle, F_GETFL);
     if (flags == -1 || ::fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -121,7 +117,7 @@ TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileNam
         const int error = errno;
         ::close(FHandle);
         FHandle = -1;
-        RaiseOpenFailure(path, mode, LockFailureText(error));
+        RaiseOpenFailure(LockFailure(path, error), mode);
     }
     if (mode == TFileOpenMode::fmCreate && ::ftruncate(FHandle, 0) != 0) {
         const int error = errno;

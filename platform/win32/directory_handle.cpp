@@ -2,7 +2,6 @@
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
-#include "platform/system_error_text.h"
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
@@ -19,9 +18,9 @@ namespace {
 
 constexpr DWORD FOLDER_SHARE = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-std::string TextOf(DWORD error)
+[[noreturn]] void RaiseFolderError(const std::string& path, DWORD error)
 {
-    return SystemErrorText(static_cast<int>(error));
+    throw EDirectoryError(TSystemFailure{path, static_cast<int>(error)});
 }
 
 HANDLE OpenFolderHandle(const std::string& path)
@@ -73,13 +72,13 @@ TDirectoryHandle TDirectoryHandle::Open(const std::string& path, bool create)
     if (create) {
         TSystemFailure failure;
         if (!ForceDirectories(absolute, &failure))
-            throw EDirectoryError(absolute, SystemErrorText(failure.Code));
+            throw EDirectoryError(FailureFor(absolute, failure));
     }
     // The folder the caller chose may itself be reached through links: follow them here.
     const HANDLE handle = ::CreateFileW(win32::ToWide(absolute).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
                                         FOLDER_SHARE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        throw EDirectoryError(absolute, TextOf(::GetLastError()));
+        RaiseFolderError(absolute, ::GetLastError());
     return TDirectoryHandle(handle, absolute);
 }
 
@@ -107,7 +106,7 @@ std::optional<TDirectoryHandle> TDirectoryHandle::OpenFolder(const std::string& 
             if (::GetFileInformationByHandle(handle, &information) &&
                 (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
                 ::CloseHandle(handle);
-                throw EDirectoryError(path, TextOf(ERROR_DIRECTORY));
+                RaiseFolderError(path, ERROR_DIRECTORY);
             }
             return TDirectoryHandle(handle, path);
         }
@@ -117,14 +116,14 @@ std::optional<TDirectoryHandle> TDirectoryHandle::OpenFolder(const std::string& 
                 continue;
             error = ::GetLastError();
         }
-        throw EDirectoryError(path, TextOf(error));
+        RaiseFolderError(path, error);
     }
 }
 
 std::string TDirectoryHandle::ReadLink(const std::string& name) const
 {
     // Links on an entry's way are not followed on Windows.
-    throw EDirectoryError(ChildPath(name), TextOf(ERROR_NOT_SUPPORTED));
+    RaiseFolderError(ChildPath(name), ERROR_NOT_SUPPORTED);
 }
 
 std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& name) const

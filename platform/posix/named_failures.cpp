@@ -1,0 +1,17 @@
+#include "platform/errors.h"
+
+#include <cerrno>
+
+namespace platform {
+
+TSystemFailure FileNotFoundFailure(std::string path)
+{
+    return TSystemFailure{std::move(path), ENOENT};
+}
+
+TSystemFailure FileExistsFailure(std::string path)
+{
+    return TSystemFailure{std::move(path), EEXIST};
+}
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#include "platform/errors.h"
+
+#include <windows.h>
+
+namespace platform {
+
+TSystemFailure FileNotFoundFailure(std::string path)
+{
+    return TSystemFailure{std::move(path), ERROR_FILE_NOT_FOUND};
+}
+
+TSystemFailure FileExistsFailure(std::string path)
+{
+    return TSystemFailure{std::move(path), ERROR_FILE_EXISTS};
+}
+
+} // namespace platform
