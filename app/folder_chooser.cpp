@@ -102,7 +102,7 @@ bool TFolderChooser::Execute()
     if ((FOptions & sdPerformCreate) != 0 && !platform::DirectoryExists(folder)) {
         platform::TSystemFailure failure;
         if (!platform::ForceDirectories(folder, &failure))
-            throw platform::EOSError(SCannotCreateDir, {folder, failure.Code});
+            throw platform::EOSError(SCannotCreateDir, platform::FailureFor(folder, failure));
     }
     return true;
 }
