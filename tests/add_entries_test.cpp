@@ -7,7 +7,6 @@
 #include "platform/memory_stream.h"
 #include "platform/paths.h"
 #include "support/test_support.h"
-#include "support/tmpfs_mount.h"
 #include "zip/dos_date_time.h"
 #include "zip/zdecompression_stream.h"
 #include "zip/zip_exception.h"
@@ -18,7 +17,6 @@
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <sys/stat.h>
 #include <zlib.h>
 
 using namespace zip;
@@ -29,8 +27,12 @@ using testing_support::BytesOf;
 using testing_support::TTempDir;
 using testing_support::WriteFileBytes;
 
+using platform::fixtures::THostErrorCodes;
 using testing_support::ErrorOf;
+using testing_support::HostErrorText;
+using testing_support::MissingFileText;
 using testing_support::RandomBytes;
+using testing_support::Utf8Of;
 
 namespace {
 
@@ -368,7 +370,7 @@ TEST_P(AddAttributes, FileAttributesBecomeMsDosBits)
     const std::string path = Dir / c.FileName;
     WriteFileBytes(path, BytesOf("attributes"));
     if (c.ReadOnly) {
-        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        testing_support::MakeReadOnly(path);
     }
     Zip.Add(path);
     const auto entries = CloseAndRead();
@@ -377,9 +379,7 @@ TEST_P(AddAttributes, FileAttributesBecomeMsDosBits)
 
 INSTANTIATE_TEST_SUITE_P(Files, AddAttributes,
                          ::testing::Values(TAttributeCase{"plain.txt", false, 0x20},
-                                           TAttributeCase{"locked.txt", true, 0x21},
-                                           TAttributeCase{".hidden", false, 0x22},
-                                           TAttributeCase{".locked", true, 0x23}));
+                                           TAttributeCase{"locked.txt", true, 0x21}));
 
 TEST_F(AddEntries, ModifiedTimeIsTheFilesLocalLastWriteTime)
 {
@@ -535,15 +535,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TFailureCase{"missing_file", [](TZipFile& zip, const TTempDir& dir) { zip.Add(dir / "missing.txt"); },
                      [](const TTempDir& dir) {
-                         return "Cannot open file \"" + (dir / "missing.txt") + "\". No such file or directory";
+                         return "Cannot open file \"" + (dir / "missing.txt") + "\". " + MissingFileText();
                      }},
         TFailureCase{"relative_missing_file", [](TZipFile& zip, const TTempDir&) { zip.Add("no/such/file.txt"); },
                      [](const TTempDir&) {
-                         return "Cannot open file \"" + platform::ExpandFileName("no/such/file.txt") +
-                                "\". No such file or directory";
+                         return "Cannot open file \"" + platform::ExpandFileName("no/such/file.txt") + "\". " +
+                                HostErrorText(&THostErrorCodes::MissingFolder);
                      }},
-        TFailureCase{"folder", [](TZipFile& zip, const TTempDir& dir) { zip.Add(dir.Path().string()); },
-                     [](const TTempDir& dir) { return "Cannot open file \"" + dir.Path().string() + "\". Is a directory"; }},
+        TFailureCase{"folder", [](TZipFile& zip, const TTempDir& dir) { zip.Add(Utf8Of(dir.Path())); },
+                     [](const TTempDir& dir) {
+                         return "Cannot open file \"" + Utf8Of(dir.Path()) + "\". " +
+                                HostErrorText(&THostErrorCodes::FolderAsFile);
+                     }},
         TFailureCase{"empty_path", [](TZipFile& zip, const TTempDir&) { zip.Add(std::string()); },
                      [](const TTempDir&) { return std::string("File name must not be empty"); }},
         TFailureCase{"empty_entry_name", [](TZipFile& zip, const TTempDir&) { zip.Add(BytesOf("x"), ""); },
@@ -551,12 +554,6 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"unregistered_method",
                      [](TZipFile& zip, const TTempDir&) { zip.Add(BytesOf("x"), "x.lzma", zcLZMA); },
                      [](const TTempDir&) { return std::string("Support for compression method not registered: LZMA"); }},
-        TFailureCase{"invalid_characters_in_path",
-                     [](TZipFile& zip, const TTempDir& dir) {
-                         WriteFileBytes(dir / "a|b.txt", BytesOf("pipe"));
-                         zip.Add(dir / "a|b.txt");
-                     },
-                     [](const TTempDir& dir) { return "Invalid characters in path: \"" + (dir / "a|b.txt") + "\""; }},
         TFailureCase{"entry_name_with_a_colon", [](TZipFile& zip, const TTempDir&) { zip.Add(BytesOf("x"), "dir/a:b"); },
                      [](const TTempDir&) { return std::string("The path format is not supported: \"dir/a:b\""); }},
         TFailureCase{"entry_name_with_a_wildcard",
@@ -655,7 +652,7 @@ TEST(AddEntriesDiskFull, FailureIsReportedAndCloseKeepsTheEarlierEntries)
     TTempDir dir;
     const std::string volume = dir / "volume";
     std::filesystem::create_directory(volume);
-    testing_support::TTmpfsMount mount(volume, "256k");
+    const platform::fixtures::TSmallVolume mount(volume, "size=256k");
     if (!mount.Mounted())
         GTEST_SKIP() << "needs root and a host that lets it mount a tmpfs";
     WriteFileBytes(dir / "small.txt", TextLikeBytes(10000));

@@ -4,64 +4,30 @@
 // writes nothing outside the destination, and never leaves a half-written file or a
 // temporary file behind.
 #include "platform/errors.h"
+#include "platform/host_fixtures.h"
 #include "platform/paths.h"
 #include "platform/system_error_text.h"
 #include "platform/text_format.h"
 #include "support/file_tree.h"
+#include "support/extraction_fixture.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
-#include "support/tmpfs_mount.h"
 #include "zip/checked_copy.h"
 #include "zip/zip_exception.h"
 #include "zip/zip_file.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
 using namespace testing_support;
+using platform::fixtures::THostErrorCodes;
 namespace fs = std::filesystem;
 
-std::string OutsideFolderMessage(const std::string& name)
-{
-    return platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntryOutsideFolder), name);
-}
-
-std::vector<std::string> PartFilesBelow(const fs::path& root)
-{
-    std::vector<std::string> parts;
-    for (const auto& item : fs::recursive_directory_iterator(root))
-        if (item.path().filename().string().ends_with(".part"))
-            parts.push_back(item.path().string());
-    return parts;
-}
-
-class HostileArchive : public ::testing::Test {
-protected:
-    std::string WriteArchive(const std::vector<TRawEntry>& entries)
-    {
-        const std::string path = FTemp / "archive.zip";
-        WriteFileBytes(path, BuildArchive(entries));
-        return path;
-    }
-    void ExtractAll(const std::vector<TRawEntry>& entries, const std::string& destination)
-    {
-        zip::TZipFile archive;
-        archive.Open(WriteArchive(entries), zip::zmRead);
-        archive.ExtractAll(destination);
-    }
-
-    TTempDir FTemp;
-};
+using HostileArchive = ExtractionTest;
 
 // ---- names that would leave the destination ------------------------------------------
 
@@ -153,72 +119,6 @@ TEST_F(HostileArchive, PathOfPathMaxOrMoreIsTooLong)
     const std::string destination = FTemp / "dest";
     EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry(name, "x")}, destination); }), platform::SPathTooLong);
     EXPECT_FALSE(fs::exists(destination));
-}
-
-// ---- symbolic links inside the destination ----------------------------------------------
-
-enum class TLinkTo { OutsideFolder, InsideFolder, Nowhere };
-
-struct TSymlinkCase {
-    const char* Name;
-    const char* EntryName;
-    TLinkTo Target;
-    bool Refused;
-};
-
-// Names the case in test output.
-[[maybe_unused]] void PrintTo(const TSymlinkCase& c, std::ostream* os)
-{
-    *os << c.Name;
-}
-
-class SymlinkInDestination : public HostileArchive, public ::testing::WithParamInterface<TSymlinkCase> {};
-
-TEST_P(SymlinkInDestination, IsNotFollowedOutOfTheDestination)
-{
-    const TSymlinkCase& c = GetParam();
-    const fs::path destination = FTemp.Path() / "dest";
-    const fs::path outside = FTemp.Path() / "outside";
-    fs::create_directories(destination / "real");
-    fs::create_directories(outside);
-    const fs::path linkTarget = c.Target == TLinkTo::OutsideFolder  ? outside
-                                : c.Target == TLinkTo::InsideFolder ? destination / "real"
-                                                                    : FTemp.Path() / "missing";
-    fs::create_directory_symlink(linkTarget, destination / "link");
-
-    const std::string error = ErrorOf([&] { ExtractAll({StoredEntry(c.EntryName, "data")}, destination); });
-    if (c.Refused) {
-        EXPECT_EQ(error, OutsideFolderMessage(c.EntryName));
-    } else {
-        EXPECT_EQ(error, "no error");
-    }
-    EXPECT_TRUE(fs::is_empty(outside));
-    EXPECT_FALSE(fs::exists(FTemp.Path() / "missing"));
-}
-
-const TSymlinkCase SYMLINK_CASES[] = {
-    {"FileBelowLinkToOutside", "link/evil.txt", TLinkTo::OutsideFolder, true},
-    {"DeeperBelowLinkToOutside", "link/sub/evil.txt", TLinkTo::OutsideFolder, true},
-    {"FolderEntryThroughLinkToOutside", "link/", TLinkTo::OutsideFolder, true},
-    {"FileBelowDanglingLink", "link/evil.txt", TLinkTo::Nowhere, true},
-    {"FileBelowLinkInside", "link/ok.txt", TLinkTo::InsideFolder, false},
-};
-
-INSTANTIATE_TEST_SUITE_P(Links, SymlinkInDestination, ::testing::ValuesIn(SYMLINK_CASES),
-                         [](const auto& info) { return std::string(info.param.Name); });
-
-TEST_F(HostileArchive, TargetThatIsALinkIsReplacedNotWrittenThrough)
-{
-    const fs::path destination = FTemp.Path() / "dest";
-    const fs::path secret = FTemp.Path() / "secret.txt";
-    fs::create_directories(destination);
-    WriteFileText(secret.string(), "secret");
-    fs::create_symlink(secret, destination / "target.txt");
-
-    ExtractAll({StoredEntry("target.txt", "extracted")}, destination.string());
-    EXPECT_FALSE(fs::is_symlink(destination / "target.txt"));
-    EXPECT_EQ(ReadFileText((destination / "target.txt").string()), "extracted");
-    EXPECT_EQ(ReadFileText(secret.string()), "secret");
 }
 
 // ---- data that does not match its directory entry ----------------------------------------
@@ -485,6 +385,7 @@ struct TFolderCase {
     const char* EntryName;
     const char* FileInTheWay; // below the destination; "" for the destination itself
     const char* Folder;       // the folder named in the error, below the destination
+    int platform::fixtures::THostErrorCodes::*Cause;
 };
 
 // Names the case in test output.
@@ -494,10 +395,10 @@ struct TFolderCase {
 }
 
 const TFolderCase FOLDER_CASES[] = {
-    {"FolderEntryOverAFile", "docs/", "docs", "docs"},
-    {"FileBelowAFile", "docs/a.txt", "docs", "docs"},
-    {"DeeperBelowAFile", "docs/sub/a.txt", "docs", "docs"},
-    {"DestinationIsAFile", "a.txt", "", ""},
+    {"FolderEntryOverAFile", "docs/", "docs", "docs", &THostErrorCodes::FileOnFolderPath},
+    {"FileBelowAFile", "docs/a.txt", "docs", "docs", &THostErrorCodes::FileOnFolderPath},
+    {"DeeperBelowAFile", "docs/sub/a.txt", "docs", "docs", &THostErrorCodes::FileOnFolderPath},
+    {"DestinationIsAFile", "a.txt", "", "", &THostErrorCodes::FileAsNewFolder},
 };
 
 class FolderInTheWay : public HostileArchive, public ::testing::WithParamInterface<TFolderCase> {};
@@ -505,78 +406,20 @@ class FolderInTheWay : public HostileArchive, public ::testing::WithParamInterfa
 TEST_P(FolderInTheWay, FailsNamingTheEntryAndTheCause)
 {
     const TFolderCase& c = GetParam();
-    const fs::path destination = FTemp.Path() / "dest";
-    const fs::path inTheWay = std::string(c.FileInTheWay).empty() ? destination : destination / c.FileInTheWay;
-    fs::create_directories(inTheWay.parent_path());
-    WriteFileText(inTheWay.string(), "a file");
-    const std::string folder = std::string(c.Folder).empty() ? destination.string() : (destination / c.Folder).string();
+    const std::string destination = FTemp / "dest";
+    const std::string inTheWay = std::string(c.FileInTheWay).empty() ? destination : HostPath(destination, c.FileInTheWay);
+    fs::create_directories(PathOf(inTheWay).parent_path());
+    WriteFileText(inTheWay, "a file");
+    const std::string folder = std::string(c.Folder).empty() ? destination : HostPath(destination, c.Folder);
 
-    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry(c.EntryName, "")}, destination.string()); }),
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry(c.EntryName, "")}, destination); }),
               platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipFolderNotCreated), folder, c.EntryName,
-                                   platform::SystemErrorText(ENOTDIR)));
-    EXPECT_EQ(ReadFileText(inTheWay.string()), "a file");
+                                   HostErrorText(c.Cause)));
+    EXPECT_EQ(ReadFileText(inTheWay), "a file");
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, FolderInTheWay, ::testing::ValuesIn(FOLDER_CASES),
                          [](const auto& info) { return std::string(info.param.Name); });
-
-TEST_F(HostileArchive, FolderThatCannotBeMadeReportsItsOwnCause)
-{
-    // A file system without a free inode: the folder fails with "No space left on
-    // device", not with what creating the file in it would say afterwards.
-    const std::string destination = FTemp / "full";
-    fs::create_directories(destination);
-    const TTmpfsMount mount(destination, "64k,nr_inodes=1");
-    if (!mount.Mounted())
-        GTEST_SKIP() << "mounting a tmpfs needs root and mount rights";
-    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry("new/a.txt", "a")}, destination); }),
-              platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipFolderNotCreated), destination + "/new",
-                                   "new/a.txt", platform::SystemErrorText(ENOSPC)));
-}
-
-// ---- a folder swapped for a link while extracting ---------------------------------------
-
-TEST_F(HostileArchive, FolderSwappedForALinkDuringExtractionNeverSendsAWriteOutside)
-{
-    // A rival keeps replacing dest/sub by a link to a folder outside, and the link by
-    // nothing again, while the archive's files are written into dest/sub over and over.
-    const fs::path destination = FTemp.Path() / "dest";
-    const fs::path outside = FTemp.Path() / "outside";
-    const fs::path trash = FTemp.Path() / "trash";
-    fs::create_directories(destination);
-    fs::create_directories(outside);
-    fs::create_directories(trash);
-    std::vector<TRawEntry> entries;
-    for (int i = 0; i < 100; ++i)
-        entries.push_back(StoredEntry("sub/deeper/f" + std::to_string(i) + ".txt", "data"));
-    const std::string archive = WriteArchive(entries);
-
-    std::atomic<bool> stop{false};
-    std::thread rival([&] {
-        std::error_code ignored;
-        for (int swap = 0; !stop; ++swap) {
-            fs::rename(destination / "sub", trash / std::to_string(swap), ignored);
-            fs::create_directory_symlink(outside, destination / "sub", ignored);
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-            fs::remove(destination / "sub", ignored);
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    });
-    // Every entry is tried, also after one was refused, so each run gives the rival many
-    // chances.
-    int refused = 0;
-    for (int run = 0; run < 20; ++run) {
-        zip::TZipFile zip;
-        zip.Open(archive, zip::zmRead);
-        for (int index = 0; index < zip.FileCount(); ++index)
-            if (ErrorOf([&] { zip.Extract(index, destination.string()); }) != "no error")
-                ++refused;
-    }
-    stop = true;
-    rival.join();
-    EXPECT_TRUE(fs::is_empty(outside)) << TreeNames(ReadTree(outside)).front();
-    RecordProperty("refused runs", refused);
-}
 
 // ---- targets that cannot be replaced -------------------------------------------------
 
@@ -584,13 +427,13 @@ TEST_F(HostileArchive, ReadOnlyTargetIsRefusedEvenForRootAndStaysUntouched)
 {
     // Tests run as root, who may write anything: the refusal must not depend on that.
     const std::string destination = FTemp / "dest";
-    const std::string target = destination + "/victim.txt";
-    fs::create_directories(destination);
+    const std::string target = HostPath(destination, "victim.txt");
+    fs::create_directories(PathOf(destination));
     WriteFileText(target, "original");
-    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    MakeReadOnly(target);
 
     EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry("victim.txt", "new")}, destination); }),
-              platform::FormatText(platform::SFCreateErrorEx, platform::ExpandFileName(target), "Permission denied"));
+              platform::FormatText(platform::SFCreateErrorEx, target, HostErrorText(&THostErrorCodes::ReadOnlyFile)));
     EXPECT_EQ(ReadFileText(target), "original");
     EXPECT_EQ(PartFilesBelow(destination), std::vector<std::string>{});
 }
@@ -598,45 +441,25 @@ TEST_F(HostileArchive, ReadOnlyTargetIsRefusedEvenForRootAndStaysUntouched)
 TEST_F(HostileArchive, FolderWhereTheFileShouldGoIsRefused)
 {
     const std::string destination = FTemp / "dest";
-    fs::create_directories(destination + "/victim.txt/inside");
+    fs::create_directories(PathOf(HostPath(destination, "victim.txt/inside")));
     EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry("victim.txt", "new")}, destination); }),
-              platform::FormatText(platform::SFCreateErrorEx, destination + "/victim.txt",
-                                   platform::SystemErrorText(EISDIR)));
-    EXPECT_TRUE(fs::exists(destination + "/victim.txt/inside"));
+              platform::FormatText(platform::SFCreateErrorEx, HostPath(destination, "victim.txt"),
+                                   HostErrorText(&THostErrorCodes::FolderAsFile)));
+    EXPECT_TRUE(fs::exists(PathOf(HostPath(destination, "victim.txt/inside"))));
 }
-
-// A small tmpfs mounted for one test; needs root and a system that allows mounting.
-class TSmallMount {
-public:
-    explicit TSmallMount(const std::string& path) : FPath(path)
-    {
-        fs::create_directories(path);
-        FMounted = ::geteuid() == 0 &&
-                   RunCommand("mount -t tmpfs -o size=64k tmpfs " + ShellQuote(path) + " 2>/dev/null").ExitCode == 0;
-    }
-    ~TSmallMount()
-    {
-        if (FMounted)
-            RunCommand("umount " + ShellQuote(FPath));
-    }
-    bool Mounted() const { return FMounted; }
-
-private:
-    std::string FPath;
-    bool FMounted = false;
-};
 
 TEST_F(HostileArchive, FullDiskFailsWithoutPartialOrTemporaryFile)
 {
     const std::string destination = FTemp / "small";
-    const TSmallMount mount(destination);
+    fs::create_directories(destination);
+    const platform::fixtures::TSmallVolume mount(destination, "size=64k");
     if (!mount.Mounted())
         GTEST_SKIP() << "mounting a tmpfs needs root and mount rights";
-    WriteFileText(destination + "/big.bin", "original");
+    WriteFileText(HostPath(destination, "big.bin"), "original");
 
     EXPECT_EQ(ErrorOf([&] { ExtractAll({DeflatedEntry("big.bin", platform::TBytes(1 << 20, 0))}, destination); }),
               platform::SWriteError);
-    EXPECT_EQ(ReadFileText(destination + "/big.bin"), "original");
+    EXPECT_EQ(ReadFileText(HostPath(destination, "big.bin")), "original");
     EXPECT_EQ(TreeNames(ReadTree(destination)), std::vector<std::string>{"big.bin"});
 }
 

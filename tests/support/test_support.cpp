@@ -1,20 +1,16 @@
 #include "support/test_support.h"
 
+#include "platform/host_fixtures.h"
+#include "platform/paths.h"
 #include "platform/system_error_text.h"
 
-#include <array>
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <stdexcept>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#include <sys/wait.h>
-#endif
 
 namespace testing_support {
 
@@ -55,6 +51,12 @@ TTempDir::~TTempDir()
     fs::remove_all(FPath, ignored);
 }
 
+std::string HostPath(const std::string& folder, std::string relative)
+{
+    std::replace(relative.begin(), relative.end(), '/', platform::PATH_DELIMITER);
+    return platform::IncludeTrailingPathDelimiter(folder) + relative;
+}
+
 platform::TBytes ReadFileBytes(const std::string& path)
 {
     std::ifstream in(PathOf(path), std::ios::binary);
@@ -87,6 +89,12 @@ platform::TBytes BytesOf(const std::string& text)
     return platform::TBytes(text.begin(), text.end());
 }
 
+void MakeReadOnly(const std::string& path)
+{
+    fs::permissions(PathOf(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
 std::string ShellQuote(const std::string& argument)
 {
     std::string quoted = "'";
@@ -105,23 +113,10 @@ TCommandResult RunCommand(const std::string& commandLine)
     const std::string errorsFile = scratch / "stderr";
     const std::string full = "(" + commandLine + ") 2>" + ShellQuote(errorsFile);
     TCommandResult result;
-#ifdef _WIN32
-    FILE* pipe = ::_popen(full.c_str(), "rb");
-#else
-    FILE* pipe = ::popen(full.c_str(), "r");
-#endif
-    if (pipe == nullptr)
+    const std::optional<int> exitCode = platform::fixtures::RunShellCommand(full, result.Output);
+    if (!exitCode)
         throw std::runtime_error("cannot run " + commandLine);
-    std::array<char, 4096> buffer{};
-    std::size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.Output.append(buffer.data(), got);
-#ifdef _WIN32
-    result.ExitCode = ::_pclose(pipe);
-#else
-    const int status = ::pclose(pipe);
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
+    result.ExitCode = *exitCode;
     std::error_code ignored;
     if (fs::exists(errorsFile, ignored))
         result.Errors = ReadFileText(errorsFile);
@@ -154,11 +149,12 @@ platform::TBytes RandomBytes(std::size_t count, unsigned seed)
 
 std::string MissingFileText()
 {
-#ifdef _WIN32
-    return platform::SystemErrorText(ERROR_FILE_NOT_FOUND);
-#else
-    return platform::SystemErrorText(ENOENT);
-#endif
+    return platform::SystemErrorText(platform::fixtures::HostErrorCodes().MissingFile);
+}
+
+std::string HostErrorText(int platform::fixtures::THostErrorCodes::*which)
+{
+    return platform::SystemErrorText(platform::fixtures::HostErrorCodes().*which);
 }
 
 std::string FixturePath(const std::string& name)

@@ -2,6 +2,7 @@
 // running external commands (the CLI and the peer ZIP tools).
 #pragma once
 
+#include "platform/host_fixtures.h"
 #include "platform/stream.h"
 
 #include <cstddef>
@@ -32,11 +33,17 @@ private:
     std::filesystem::path FPath;
 };
 
+// folder joined with a relative path written with '/', which becomes the host's separator,
+// the way the program names the files it writes.
+std::string HostPath(const std::string& folder, std::string relative);
+
 platform::TBytes ReadFileBytes(const std::string& path);
 std::string ReadFileText(const std::string& path);
 void WriteFileBytes(const std::string& path, const platform::TBytes& bytes);
 void WriteFileText(const std::string& path, const std::string& text);
 platform::TBytes BytesOf(const std::string& text);
+// Takes every write permission away (on Windows: sets the read-only attribute).
+void MakeReadOnly(const std::string& path);
 
 struct TCommandResult {
     int ExitCode = -1;
@@ -59,6 +66,9 @@ platform::TBytes RandomBytes(std::size_t count, unsigned seed);
 // The system's text for a missing file (ENOENT; ERROR_FILE_NOT_FOUND on Windows), as
 // platform errors show it.
 std::string MissingFileText();
+// The system's text for one of the host's error codes of platform::fixtures, e.g.
+// HostErrorText(&THostErrorCodes::FolderAsFile).
+std::string HostErrorText(int platform::fixtures::THostErrorCodes::*which);
 
 std::string FixturePath(const std::string& name);
 std::string CliPath();

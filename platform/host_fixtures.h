@@ -1,0 +1,63 @@
+// Situations on the host that tests set up for the engine to meet: a small volume that
+// fills up, special files, and running a shell command. Only the tests link this; the
+// programs never do. Each host implements what it has; the rest reports "not here".
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform::fixtures {
+
+// A small in-memory volume mounted over folder while the object lives (a tmpfs; options as
+// mount takes them, e.g. "size=64k,nr_inodes=1"). Mounted() is false where the host does
+// not allow it (not root, no tmpfs, Windows), so the test can skip.
+class TSmallVolume {
+public:
+    TSmallVolume(const std::string& folder, const std::string& options);
+    ~TSmallVolume();
+    TSmallVolume(const TSmallVolume&) = delete;
+    TSmallVolume& operator=(const TSmallVolume&) = delete;
+
+    bool Mounted() const { return FMounted; }
+
+private:
+    std::string FFolder;
+    bool FMounted = false;
+};
+
+// Makes a named pipe (FIFO) at path; false where the host has none or it fails.
+bool MakeNamedPipe(const std::string& path);
+
+// A listening local (Unix domain) socket bound to path while the object lives.
+class TLocalSocket {
+public:
+    explicit TLocalSocket(const std::string& path);
+    ~TLocalSocket();
+    TLocalSocket(const TLocalSocket&) = delete;
+    TLocalSocket& operator=(const TLocalSocket&) = delete;
+
+    bool Bound() const { return FBound; }
+
+private:
+    int FHandle = -1;
+    bool FBound = false;
+};
+
+// Runs a command line through the host's shell, appends what it writes on standard output
+// to output and returns its exit code: -1 when it did not exit by itself (a signal), none
+// when it could not be started.
+std::optional<int> RunShellCommand(const std::string& commandLine, std::string& output);
+
+// The host's error codes for the failures tests provoke, so that one test can expect the
+// system's own text on every host.
+struct THostErrorCodes {
+    int MissingFile;      // the file does not exist
+    int MissingFolder;    // a folder on the file's path does not exist
+    int FolderAsFile;     // a folder opened or created as a file
+    int ReadOnlyFile;     // a read-only file opened for writing
+    int FileOnFolderPath; // a file stands where a folder on the path should be
+    int FileAsNewFolder;  // a folder is made where a file already is
+};
+const THostErrorCodes& HostErrorCodes();
+
+} // namespace platform::fixtures

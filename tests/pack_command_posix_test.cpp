@@ -1,0 +1,82 @@
+// The pack command where POSIX hosts differ: sources that are not regular files, names that
+// Windows cannot hold, symbolic links to the archive, and the permission bits it keeps.
+#include "app/archive_commands.h"
+#include "platform/paths.h"
+#include "support/pack_fixture.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace testing_support;
+
+class PackFailureOnPosix : public PackCommand, public ::testing::WithParamInterface<TPackFailureCase> {};
+
+TEST_P(PackFailureOnPosix, ArchiveIsFinishedWithTheEntriesBeforeTheFailure)
+{
+    // Files that are not regular files: none may be read, none may block.
+    std::filesystem::create_directory(Dir / "special");
+    ASSERT_TRUE(platform::fixtures::MakeNamedPipe(Dir / "special/fifo"));
+    const platform::fixtures::TLocalSocket socket(Dir / "special/socket");
+    ASSERT_TRUE(socket.Bound());
+    // Files whose names could not come back out of an archive.
+    for (const char* name : {"a:b.txt", "a\\b.txt", "a*b.txt", "a?b.txt", "tab\tname.txt", "bad\xff.txt", "esc\x1b.txt"})
+        WriteFileText(Dir / ("special/" + std::string(name)), "unusable name");
+    ExpectPackStopsAtTheFailure(GetParam(), {"special"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpecialFiles, PackFailureOnPosix,
+    ::testing::Values(
+        TPackFailureCase{"named_pipe", "$/one.txt\n$/special/fifo\n$/two.txt", {"one.txt"},
+                         "Cannot open file \"$/special/fifo\". It is a named pipe (FIFO), not a regular file"},
+        TPackFailureCase{"socket", "$/one.txt\n$/special/socket\n$/two.txt", {"one.txt"},
+                         "Cannot open file \"$/special/socket\". It is a socket, not a regular file"},
+        TPackFailureCase{"endless_device", "$/one.txt\n/dev/zero\n$/two.txt", {"one.txt"},
+                         "Cannot open file \"/dev/zero\". It is a device, not a regular file"},
+        TPackFailureCase{"random_device", "$/one.txt\n/dev/urandom", {"one.txt"},
+                         "Cannot open file \"/dev/urandom\". It is a device, not a regular file"},
+        TPackFailureCase{"pseudo_file_of_size_0", "$/one.txt\n/proc/self/status", {"one.txt"},
+                         "\"/proc/self/status\" holds more data than its size says: it grew while it was read, or "
+                         "it is not an ordinary file"},
+        TPackFailureCase{"name_with_a_colon", "$/one.txt\n$/special/a:b.txt", {"one.txt"},
+                         "The path format is not supported: \"$/special/a:b.txt\""},
+        TPackFailureCase{"name_with_a_backslash", "$/one.txt\n$/special/a\\b.txt", {"one.txt"},
+                         "Invalid characters in path: \"$/special/a\\b.txt\""},
+        TPackFailureCase{"name_with_a_star", "$/one.txt\n$/special/a*b.txt", {"one.txt"},
+                         "Invalid characters in path: \"$/special/a*b.txt\""},
+        TPackFailureCase{"name_with_a_question_mark", "$/one.txt\n$/special/a?b.txt", {"one.txt"},
+                         "Invalid characters in path: \"$/special/a?b.txt\""},
+        TPackFailureCase{"name_with_a_tab", "$/one.txt\n$/special/tab\tname.txt", {"one.txt"},
+                         "Invalid characters in path: \"$/special/tab\tname.txt\""},
+        TPackFailureCase{"name_with_an_escape", "$/one.txt\n$/special/esc\x1b.txt", {"one.txt"},
+                         "Invalid characters in path: \"$/special/esc\x1b.txt\""},
+        TPackFailureCase{"name_not_utf8", "$/one.txt\n$/special/bad\xff.txt", {"one.txt"},
+                         "No mapping for the Unicode character exists in the target multi-byte code page: "
+                         "\"$/special/bad\xff.txt\""}),
+    [](const auto& info) { return std::string(info.param.Situation); });
+
+TEST_F(PackCommand, ArchiveNamedThroughASymbolicLinkIsNotASource)
+{
+    const std::string archive = Dir / "out.zip";
+    app::PackFiles(archive, {File("old.txt", "the old archive")});
+    const platform::TBytes oldArchive = ReadFileBytes(archive);
+    std::filesystem::create_symlink(archive, Dir / "link.zip");
+    EXPECT_EQ(ErrorOf([&] { app::PackFiles(archive, {File("one.txt", "1"), Dir / "link.zip"}); }),
+              "Cannot open file \"" + (Dir / "link.zip") +
+                  "\". The process cannot access the file because it is being used by another process");
+    EXPECT_EQ(ReadFileBytes(archive), oldArchive);
+    EXPECT_EQ(FolderNames(Utf8Of(Dir.Path())), (std::vector<std::string>{"link.zip", "old.txt", "one.txt", "out.zip"}));
+}
+
+TEST_F(PackCommand, NewArchiveKeepsThePermissionsOfTheOneItReplaces)
+{
+    const std::string archive = Dir / "out.zip";
+    WriteFileText(archive, "old");
+    std::filesystem::permissions(PathOf(archive), static_cast<std::filesystem::perms>(0640));
+    app::PackFiles(archive, {File("a.txt", "a")});
+    EXPECT_EQ(std::filesystem::status(PathOf(archive)).permissions() & std::filesystem::perms::all,
+              static_cast<std::filesystem::perms>(0640));
+    EXPECT_EQ(NamesIn(archive), (std::vector<std::string>{"a.txt"}));
+}
