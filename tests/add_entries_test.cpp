@@ -489,7 +489,7 @@ TEST_F(AddEntries, The65536thEntryIsRefusedAndTheFirst65535AreWritten)
 {
     const TBytes one = {'1'};
     for (int i = 0; i < 65535; ++i)
-        Zip.Add(one, "e" + std::to_string(i), zcStored);
+        Zip.Add(one, std::string("e").append(std::to_string(i)), zcStored);
     EXPECT_EQ(ErrorOf([&] { Zip.Add(one, "one too many", zcStored); }), "The number of files has been exceeded");
     const TBytes bytes = (Zip.Close(), Archive.Bytes());
     TMemoryStream stream(bytes);

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace {
 
@@ -187,7 +186,7 @@ TEST_P(RoundTrip, PackThenUnpackGivesTheSameFilesTimesAndReadOnlyState)
         // A time long past, so that a time not restored shows.
         ASSERT_TRUE(platform::SetFileLastWriteTime(files.back(), 1614834369));
     }
-    ASSERT_EQ(::chmod((sources / "locked.txt").c_str(), 0444), 0);
+    MakeReadOnly((sources / "locked.txt").string());
 
     app::PackFiles(temp / "round.zip", files, GetParam());
     app::UnpackArchive(temp / "round.zip", temp / "out");
@@ -202,9 +201,9 @@ TEST_P(RoundTrip, PackThenUnpackGivesTheSameFilesTimesAndReadOnlyState)
         EXPECT_EQ(unpacked.Bytes, packed.Bytes) << name;
         EXPECT_LE(std::abs(unpacked.ModifiedSeconds - packed.ModifiedSeconds), 2) << name;
     }
-    struct stat info {};
-    ::stat((temp / "out/locked.txt").c_str(), &info);
-    EXPECT_EQ(info.st_mode & 0222, 0u);
+    namespace fs = std::filesystem;
+    const fs::perms anyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    EXPECT_EQ(fs::status(temp.Path() / "out/locked.txt").permissions() & anyWrite, fs::perms::none);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, RoundTrip, ::testing::Values(zip::zcDeflate, zip::zcStored),
