@@ -65,12 +65,24 @@ for arch in x86_64 i686; do
   build "$arch"
 done
 
+# 32-bit Wine pulls about 400 MB of i386 packages: installed only where it can run. A failed
+# installation leaves the i686 build untested here, with the reason said, rather than failing.
+has_wine32() { [ -e /usr/lib/i386-linux-gnu/wine ]; }
+install_wine32() {
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "== Windows i686: this machine runs 32-bit programs; installing wine32:i386 =="
+  $sudo dpkg --add-architecture i386 &&
+    $sudo apt-get update &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends wine32:i386
+}
+
 run_under_wine x86_64 "$WINE64"
-if host_runs_i386 && [ -e /usr/lib/i386-linux-gnu/wine ]; then
+if ! host_runs_i386; then
+  echo "Windows builds: x86_64 and i686 built; x86_64 ran under Wine; i686 not run (this machine does not execute 32-bit programs)"
+elif ! has_wine32 && ! install_wine32; then
+  echo "Windows builds: x86_64 and i686 built; x86_64 ran under Wine; i686 not run (installing 32-bit Wine, wine32:i386, failed)"
+else
   run_under_wine i686 "$(command -v wine)"
   echo "Windows builds: x86_64 and i686 built; both ran under Wine"
-elif host_runs_i386; then
-  echo "Windows builds: x86_64 and i686 built; x86_64 ran under Wine; i686 not run (32-bit Wine, wine32:i386, is not installed)"
-else
-  echo "Windows builds: x86_64 and i686 built; x86_64 ran under Wine; i686 not run (this machine does not execute 32-bit programs)"
 fi
