@@ -57,6 +57,7 @@ struct THostErrorCodes {
     int ReadOnlyFile;     // a read-only file opened for writing
     int FileOnFolderPath; // a file stands where a folder on the path should be
     int FileAsNewFolder;  // a folder is made where a file already is
+    int NoSpace;          // the volume is full
 };
 const THostErrorCodes& HostErrorCodes();
 

@@ -1,6 +1,5 @@
 // Hostile situations on POSIX hosts: symbolic links inside the destination, a folder
 // swapped for a link while extracting, and a volume without a free inode.
-#include "platform/system_error_text.h"
 #include "platform/text_format.h"
 #include "support/extraction_fixture.h"
 #include "support/file_tree.h"
@@ -9,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -98,7 +96,7 @@ TEST_F(HostileArchive, FolderThatCannotBeMadeReportsItsOwnCause)
         GTEST_SKIP() << "mounting a tmpfs needs root and mount rights";
     EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry("new/a.txt", "a")}, destination); }),
               platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipFolderNotCreated), HostPath(destination, "new"),
-                                   "new/a.txt", platform::SystemErrorText(ENOSPC)));
+                                   "new/a.txt", HostErrorText(&platform::fixtures::THostErrorCodes::NoSpace)));
 }
 
 // ---- a folder swapped for a link while extracting ---------------------------------------

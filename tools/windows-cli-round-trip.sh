@@ -84,6 +84,43 @@ expect_equal "$(stat -c %Y "$D/Vordanquelix/leiame.txt")" "$(date -d '2021-03-04
 expect_equal "$(attributes_of 'D:\Vordanquelix\leiame.txt')" "AR" "attributes of leiame.txt"
 expect_equal "$(attributes_of 'D:\Vordanquelix\bin\app.exe')" "A" "attributes of bin\\app.exe"
 
+echo "-- the peer tools' fixture archives unpack as unzip unpacks them"
+# Names unzip writes differently: without bit 11 and without a Unicode path an entry's name
+# is code page 437 here, while unzip writes the raw bytes of an entry made on Unix.
+FIXTURES=$(cd "$(dirname "$0")/../tests/fixtures" && pwd)
+for archive in "$FIXTURES"/*.zip; do
+  name=$(basename "$archive" .zip)
+  clear_folder "$D/fixtures/$name"
+  clear_folder "$D/fixtures/$name.unzip"
+  cp "$archive" "$D/fixtures/$name.zip"
+  cli unpack "D:\\fixtures\\$name.zip" "D:\\fixtures\\$name" || fail "unpack of $name.zip"
+  unzip -qq -o "$archive" -d "$D/fixtures/$name.unzip"
+  python3 - "$D/fixtures/$name" "$D/fixtures/$name.unzip" "$name" <<'PY' || fail "$name.zip unpacked differently"
+import os, sys
+ours, peer, name = sys.argv[1:]
+renamed = {"infozip": {"Relatório.txt": "Relat├│rio.txt"},
+           "python_cp437": {b"Relat\xa2rio.txt": "Relatório.txt", b"pasta/\x80edilha.txt": "pasta/Çedilha.txt"}}
+def tree(root):
+    found = {}
+    for folder, folders, files in os.walk(os.fsencode(root)):
+        for file in files:
+            path = os.path.join(folder, file)
+            relative = os.path.relpath(path, os.fsencode(root))
+            found[relative] = (open(path, "rb").read(), int(os.stat(path).st_mtime))
+    return found
+expected = {}
+for relative, item in tree(peer).items():
+    engine = renamed.get(name, {}).get(relative, renamed.get(name, {}).get(os.fsdecode(relative)))
+    expected[engine.encode() if engine else relative] = item
+got = tree(ours)
+assert sorted(got) == sorted(expected), (sorted(got), sorted(expected))
+for relative, (data, seconds) in got.items():
+    assert data == expected[relative][0], relative
+    assert abs(seconds - expected[relative][1]) <= 2, (relative, seconds, expected[relative][1])
+PY
+done
+rm -rf "$D/fixtures"
+
 echo "-- hostile names are refused"
 for name in "../evil.txt" "..\\evil.txt" ".. /evil.txt" "... /evil.txt" "C:evil.txt" "a.txt:stream" "/evil.txt"; do
   clear_folder "$D/hostile"

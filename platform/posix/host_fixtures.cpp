@@ -59,7 +59,7 @@ std::optional<int> RunShellCommand(const std::string& commandLine, std::string& 
 
 const THostErrorCodes& HostErrorCodes()
 {
-    static const THostErrorCodes codes{ENOENT, ENOENT, EISDIR, EACCES, ENOTDIR, ENOTDIR};
+    static const THostErrorCodes codes{ENOENT, ENOENT, EISDIR, EACCES, ENOTDIR, ENOTDIR, ENOSPC};
     return codes;
 }
 

@@ -38,7 +38,8 @@ std::optional<int> RunShellCommand(const std::string& commandLine, std::string& 
 const THostErrorCodes& HostErrorCodes()
 {
     static const THostErrorCodes codes{ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
-                                       ERROR_ACCESS_DENIED,  ERROR_DIRECTORY,      ERROR_ALREADY_EXISTS};
+                                       ERROR_ACCESS_DENIED,  ERROR_DIRECTORY,      ERROR_ALREADY_EXISTS,
+                                       ERROR_DISK_FULL};
     return codes;
 }
 
