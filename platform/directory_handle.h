@@ -8,10 +8,11 @@
 // - POSIX: a descriptor opened with O_DIRECTORY; children through openat (O_NOFOLLOW),
 //   mkdirat, fstatat (AT_SYMLINK_NOFOLLOW), readlinkat, renameat and unlinkat.
 // - Windows: a folder HANDLE opened with FILE_FLAG_BACKUP_SEMANTICS |
-//   FILE_FLAG_OPEN_REPARSE_POINT; children opened relative to it (NtCreateFile with the
-//   handle as RootDirectory, FILE_OPEN_REPARSE_POINT), a reparse point (symbolic link or
-//   junction) reported as a link, its target read with FSCTL_GET_REPARSE_POINT; renames
-//   through SetFileInformationByHandle (FileRenameInfo, RootDirectory = the handle).
+//   FILE_FLAG_OPEN_REPARSE_POINT and without FILE_SHARE_DELETE, so that no folder on the
+//   walked way can be renamed, removed or replaced by a link while it is held; children
+//   are then reached by their full path below it. A reparse point (symbolic link or
+//   junction) is reported as a link and not followed: ReadLink refuses, so an entry
+//   whose way passes through one is refused as leaving the destination.
 #pragma once
 
 #include "platform/errors.h"
