@@ -1,9 +1,9 @@
 // Situations on the host that tests set up for the engine to meet: a small volume that
-// fills up, special files, and running a shell command. Only the tests link this; the
+// fills up, special files, and a shell command to read from. Only the tests link this; the
 // programs never do. Each host implements what it has; the rest reports "not here".
 #pragma once
 
-#include <optional>
+#include <cstdio>
 #include <string>
 
 namespace platform::fixtures {
@@ -43,10 +43,22 @@ private:
     bool FBound = false;
 };
 
-// Runs a command line through the host's shell, appends what it writes on standard output
-// to output and returns its exit code: -1 when it did not exit by itself (a signal), none
-// when it could not be started.
-std::optional<int> RunShellCommand(const std::string& commandLine, std::string& output);
+// A command line run through the host's shell, its standard output read through File().
+class TCommandPipe {
+public:
+    explicit TCommandPipe(const std::string& commandLine);
+    ~TCommandPipe();
+    TCommandPipe(const TCommandPipe&) = delete;
+    TCommandPipe& operator=(const TCommandPipe&) = delete;
+
+    // Null when the command could not be started.
+    std::FILE* File() const { return FFile; }
+    // Waits for the command to end: its exit code, -1 when it did not exit by itself.
+    int Close();
+
+private:
+    std::FILE* FFile;
+};
 
 // The host's error codes for the failures tests provoke, so that one test can expect the
 // system's own text on every host.

@@ -1,8 +1,5 @@
 #include "platform/host_fixtures.h"
 
-#include <array>
-#include <cstdio>
-
 #include <cerrno>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -45,15 +42,19 @@ TLocalSocket::~TLocalSocket()
         ::close(FHandle);
 }
 
-std::optional<int> RunShellCommand(const std::string& commandLine, std::string& output)
+TCommandPipe::TCommandPipe(const std::string& commandLine) : FFile(::popen(commandLine.c_str(), "r")) {}
+
+TCommandPipe::~TCommandPipe()
 {
-    FILE* pipe = ::popen(commandLine.c_str(), "r");
-    if (pipe == nullptr)
-        return std::nullopt;
-    std::array<char, 4096> buffer{};
-    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        output.append(buffer.data(), got);
-    const int status = ::pclose(pipe);
+    Close();
+}
+
+int TCommandPipe::Close()
+{
+    if (FFile == nullptr)
+        return -1;
+    const int status = ::pclose(FFile);
+    FFile = nullptr;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -1,8 +1,5 @@
 #include "platform/host_fixtures.h"
 
-#include <array>
-#include <cstdio>
-
 #include <windows.h>
 
 namespace platform::fixtures {
@@ -22,16 +19,20 @@ TLocalSocket::TLocalSocket(const std::string&) {}
 
 TLocalSocket::~TLocalSocket() = default;
 
-// _pclose gives the command's exit code itself.
-std::optional<int> RunShellCommand(const std::string& commandLine, std::string& output)
+TCommandPipe::TCommandPipe(const std::string& commandLine) : FFile(::_popen(commandLine.c_str(), "rb")) {}
+
+TCommandPipe::~TCommandPipe()
 {
-    FILE* pipe = ::_popen(commandLine.c_str(), "rb");
-    if (pipe == nullptr)
-        return std::nullopt;
-    std::array<char, 4096> buffer{};
-    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        output.append(buffer.data(), got);
-    const int status = ::_pclose(pipe);
+    Close();
+}
+
+// _pclose gives the command's exit code itself.
+int TCommandPipe::Close()
+{
+    if (FFile == nullptr)
+        return -1;
+    const int status = ::_pclose(FFile);
+    FFile = nullptr;
     return status;
 }
 

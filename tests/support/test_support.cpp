@@ -5,10 +5,11 @@
 #include "platform/system_error_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <random>
 #include <stdexcept>
 
@@ -113,10 +114,13 @@ TCommandResult RunCommand(const std::string& commandLine)
     const std::string errorsFile = scratch / "stderr";
     const std::string full = "(" + commandLine + ") 2>" + ShellQuote(errorsFile);
     TCommandResult result;
-    const std::optional<int> exitCode = platform::fixtures::RunShellCommand(full, result.Output);
-    if (!exitCode)
+    platform::fixtures::TCommandPipe command(full);
+    if (command.File() == nullptr)
         throw std::runtime_error("cannot run " + commandLine);
-    result.ExitCode = *exitCode;
+    std::array<char, 4096> buffer{};
+    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), command.File())) > 0;)
+        result.Output.append(buffer.data(), got);
+    result.ExitCode = command.Close();
     std::error_code ignored;
     if (fs::exists(errorsFile, ignored))
         result.Errors = ReadFileText(errorsFile);
