@@ -46,8 +46,11 @@ start_wine() {
     mkdir -p "$SCRATCH/d"
     ln -sfn "$SCRATCH/d" "$WINEPREFIX/dosdevices/d:"
     # The running Wine server lists drives as they were at its start: restart it so that
-    # GetLogicalDrives sees D: too.
+    # GetLogicalDrives sees D: too. The old server must be gone first, and the new one stays
+    # up between programs, so that no program meets a server on its way out.
     "$WINESERVER" -k 2>/dev/null || true
+    "$WINESERVER" -w 2>/dev/null || true
+    "$WINESERVER" -p
   fi
 }
 
@@ -55,7 +58,9 @@ run_under_wine() {
   local arch=$1 wine=$2
   start_wine "$wine"
   echo "== Windows $arch: engine suites under $(basename "$wine") =="
-  ctest --test-dir "build/windows-$arch" --output-on-failure -j "$JOBS"
+  # Wine's server now and then drops a program as it starts ("wine client error"): a suite
+  # that fails is run once more, and fails the stage only when it fails again.
+  ctest --test-dir "build/windows-$arch" --output-on-failure -j "$JOBS" --repeat until-pass:2
   echo "== Windows $arch: compactador-cli round trip under $(basename "$wine") =="
   bash tools/windows-cli-round-trip.sh "$wine" "build/windows-$arch/cli/compactador-cli.exe" "$SCRATCH/d"
 }
