@@ -159,12 +159,16 @@ TPackedChunk TPackPipeline::Next()
     const std::shared_ptr<TSlot> slot = std::move(FSlots.front());
     FSlots.pop_front();
     FPendingBytes -= static_cast<std::size_t>(slot->Chunk.Length);
-    if (slot->Error)
+    // The failure is taken out of the slot here, so that this thread alone holds it: the
+    // worker may drop the slot last, and then must not be the one to free the exception
+    // this thread is still reporting.
+    const std::exception_ptr error = std::move(slot->Error);
+    if (error)
         FStopping = true;
     lock.unlock();
     FRoomForMore.notify_all();
-    if (slot->Error)
-        std::rethrow_exception(slot->Error);
+    if (error)
+        std::rethrow_exception(error);
     return std::move(slot->Chunk);
 }
 
