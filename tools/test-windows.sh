@@ -46,11 +46,11 @@ start_wine() {
     mkdir -p "$SCRATCH/d"
     ln -sfn "$SCRATCH/d" "$WINEPREFIX/dosdevices/d:"
     # The running Wine server lists drives as they were at its start: restart it so that
-    # GetLogicalDrives sees D: too. The old server must be gone first, and the new one stays
-    # up between programs, so that no program meets a server on its way out.
+    # GetLogicalDrives sees D: too. The old server must be gone before the next program
+    # starts, so that none meets a server on its way out. (A persistent server, -p, would
+    # keep Wine's own services alive holding ctest's output pipe, and ctest would wait on it.)
     "$WINESERVER" -k 2>/dev/null || true
     "$WINESERVER" -w 2>/dev/null || true
-    "$WINESERVER" -p
   fi
 }
 
