@@ -41,6 +41,9 @@ std::string CanonicalPath(const std::string& path);
 // Creates the folder and every missing parent; true when it exists afterwards. On
 // failure, failure (when given) receives the folder and the system's error code.
 bool ForceDirectories(const std::string& path, TSystemFailure* failure = nullptr);
+// Creates one folder whose parent exists; true when it exists as a folder afterwards,
+// also when it was there already. The host's part of ForceDirectories.
+bool CreateFolder(const std::string& folder, TSystemFailure* failure);
 
 // Removes a file; false when it could not be removed.
 bool RemoveFile(const std::string& path);

@@ -64,19 +64,13 @@ std::string CanonicalPath(const std::string& path)
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
-bool ForceDirectories(const std::string& path, TSystemFailure* failure)
+bool CreateFolder(const std::string& folder, TSystemFailure* failure)
 {
-    if (path.empty()) {
+    if (folder.empty()) {
         if (failure)
-            *failure = {path, ENOENT};
+            *failure = {folder, ENOENT};
         return false;
     }
-    const std::string folder = ExcludeTrailingPathDelimiter(path);
-    if (DirectoryExists(folder))
-        return true;
-    const std::string parent = ExtractFilePath(folder);
-    if (!parent.empty() && parent != folder && !ForceDirectories(parent, failure))
-        return false;
     if (::mkdir(folder.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(folder)))
         return true;
     if (failure)

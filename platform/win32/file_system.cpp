@@ -119,19 +119,13 @@ std::string CanonicalPath(const std::string& path)
     return canonical;
 }
 
-bool ForceDirectories(const std::string& path, TSystemFailure* failure)
+bool CreateFolder(const std::string& folder, TSystemFailure* failure)
 {
-    if (path.empty()) {
+    if (folder.empty()) {
         if (failure)
-            *failure = {path, ERROR_PATH_NOT_FOUND};
+            *failure = {folder, ERROR_PATH_NOT_FOUND};
         return false;
     }
-    const std::string folder = ExcludeTrailingPathDelimiter(path);
-    if (DirectoryExists(folder))
-        return true;
-    const std::string parent = ExtractFilePath(folder);
-    if (!parent.empty() && parent != folder && !ForceDirectories(parent, failure))
-        return false;
     if (::CreateDirectoryW(win32::ToWide(folder).c_str(), nullptr))
         return true;
     const DWORD error = ::GetLastError();
