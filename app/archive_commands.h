@@ -16,14 +16,19 @@ namespace app {
 // where only the empty piece after a final line break is dropped.
 std::vector<std::string> SplitSourceLines(const std::string& text);
 
+// The lines of a saved list file: split as the window's list, after dropping a UTF-8
+// byte-order mark at its start (Windows editors save one).
+std::vector<std::string> SplitSourceListFile(const std::string& bytes);
+
 // The pack command: creates the archive at destination (used exactly as given, replacing
 // an existing file) and adds each source in order under its file-name part. The archive
 // is written to a temporary file beside the destination and moved over it once finished
-// (central directory and end record written, file closed), so a failure while finishing
-// is raised here and leaves the destination as it was. An unusable destination, or a
-// source that is the destination itself, fails before any source is read. After a failing source the destination holds the entries
-// added before it; platform::EAbort (a cancel, e.g. from onProgress) leaves the
-// destination untouched. onProgress, when set, follows the copying of each file.
+// (central directory and end record written, file closed). Every failure (a failing
+// source, a full disk, a failure while finishing, platform::EAbort for a cancel from
+// onProgress) is raised here and leaves the destination byte for byte as it was, or
+// absent, with no temporary file left. An unusable destination, or a source that is the
+// destination itself, fails before any source is read. onProgress, when set, follows the
+// copying of each file.
 void PackFiles(const std::string& destination, const std::vector<std::string>& sources,
                zip::TZipCompression method = zip::zcDeflate, zip::TZipProgressEvent onProgress = {});
 

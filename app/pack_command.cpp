@@ -1,7 +1,8 @@
 // The pack command: a new archive holding each source file under its file-name part.
 // The archive is written to a temporary file beside the destination and moved over it
-// only once closed, so an interrupted or failed pack never leaves a broken archive in
-// place of the old one.
+// only once complete and closed. Any failure (a failing line, a full disk, a cancel)
+// drops the temporary file, so the destination keeps exactly what it held, or stays
+// absent.
 #include "app/archive_commands.h"
 
 #include "platform/errors.h"
@@ -37,17 +38,6 @@ void FinishAndReplace(zip::TZipFile& archive, zip::TReplacementFile& output)
     output.ReplaceTarget();
 }
 
-// After a failing line the destination receives the entries added before it. The failure
-// being handled is the one reported: when finishing fails as well, the temporary file is
-// dropped and the destination keeps what it held.
-void FinishAfterFailure(zip::TZipFile& archive, zip::TReplacementFile& output) noexcept
-{
-    try {
-        FinishAndReplace(archive, output);
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 void RefuseDestinationAsSource(const std::string& destination, const std::string& source)
@@ -66,15 +56,9 @@ void PackFiles(const std::string& destination, const std::vector<std::string>& s
     zip::TZipFile archive;
     archive.SetOnProgress(std::move(onProgress));
     archive.Open(output.Stream(), zip::zmWrite);
-    try {
-        archive.AddFiles(sources, method);
-    } catch (const platform::EAbort&) {
-        // A cancel is not a failing line: the temporary file goes, the destination stays.
-        throw;
-    } catch (...) {
-        FinishAfterFailure(archive, output);
-        throw;
-    }
+    // A failure leaves through here: destroying the archive object and then the output
+    // removes the unfinished temporary file without touching the destination.
+    archive.AddFiles(sources, method);
     FinishAndReplace(archive, output);
 }
 

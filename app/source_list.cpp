@@ -1,6 +1,8 @@
 // The window's source list as lines: the text split at line breaks.
 #include "app/archive_commands.h"
 
+#include <string_view>
+
 namespace app {
 
 std::vector<std::string> SplitSourceLines(const std::string& text)
@@ -19,6 +21,14 @@ std::vector<std::string> SplitSourceLines(const std::string& text)
         start = lineBreak + (crlf ? 2 : 1);
     }
     return lines;
+}
+
+std::vector<std::string> SplitSourceListFile(const std::string& bytes)
+{
+    constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    if (bytes.starts_with(UTF8_BYTE_ORDER_MARK))
+        return SplitSourceLines(bytes.substr(UTF8_BYTE_ORDER_MARK.size()));
+    return SplitSourceLines(bytes);
 }
 
 } // namespace app

@@ -1,4 +1,4 @@
-// compactador-cli pack [-0] ARCHIVE FILE...  |  pack [-0] ARCHIVE --from LIST
+// compactador-cli pack [-0] ARCHIVE [--] FILE...  |  pack [-0] ARCHIVE --from LIST
 #include "app/archive_commands.h"
 #include "cli/commands.h"
 #include "platform/console.h"
@@ -18,6 +18,8 @@ struct TPackRequest {
     std::string ListFile; // set for --from
 };
 
+// "--" ends the options wherever they may stand: before ARCHIVE (an archive named "-x.zip")
+// and before the FILEs (a file named "-notes.txt" or "--from").
 TPackRequest ParsePackArguments(const TArguments& args)
 {
     TPackRequest request;
@@ -26,12 +28,18 @@ TPackRequest ParsePackArguments(const TArguments& args)
         request.Method = zip::zcStored;
         ++next;
     }
+    const bool archiveAfterOptionsEnd = next < args.size() && args[next] == "--";
+    if (archiveAfterOptionsEnd)
+        ++next;
     if (next >= args.size())
         throw EUsageError("pack needs an ARCHIVE");
-    if (args[next].starts_with('-'))
+    if (!archiveAfterOptionsEnd && args[next].starts_with('-'))
         throw EUsageError("unknown option for pack: " + args[next]);
     request.Archive = args[next++];
-    if (next < args.size() && args[next] == "--from") {
+    const bool filesAfterOptionsEnd = archiveAfterOptionsEnd || (next < args.size() && args[next] == "--");
+    if (!archiveAfterOptionsEnd && filesAfterOptionsEnd)
+        ++next;
+    if (!filesAfterOptionsEnd && next < args.size() && args[next] == "--from") {
         if (args.size() - next != 2)
             throw EUsageError("--from takes exactly one LIST");
         request.ListFile = args[next + 1];
@@ -40,7 +48,7 @@ TPackRequest ParsePackArguments(const TArguments& args)
     request.Files.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
     if (request.Files.empty())
         throw EUsageError("pack needs at least one FILE, or --from LIST");
-    if (std::find(request.Files.begin(), request.Files.end(), "--from") != request.Files.end())
+    if (!filesAfterOptionsEnd && std::find(request.Files.begin(), request.Files.end(), "--from") != request.Files.end())
         throw EUsageError("--from comes right after ARCHIVE, in place of the FILEs");
     return request;
 }
@@ -49,7 +57,7 @@ TPackRequest ParsePackArguments(const TArguments& args)
 // the window splits its list.
 std::vector<std::string> ReadSourceList(const std::string& listFile)
 {
-    return app::SplitSourceLines(platform::ReadFileToEnd(listFile));
+    return app::SplitSourceListFile(platform::ReadFileToEnd(listFile));
 }
 
 // One line on a terminal's stderr, rewritten as each file's data is copied.

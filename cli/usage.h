@@ -4,7 +4,7 @@ namespace cli {
 
 inline constexpr const char* USAGE =
     "Usage:\n"
-    "  compactador-cli pack [-0] ARCHIVE FILE...      create ARCHIVE and add each FILE (Deflate; -0 stores)\n"
+    "  compactador-cli pack [-0] ARCHIVE [--] FILE... create ARCHIVE and add each FILE (Deflate; -0 stores)\n"
     "  compactador-cli pack [-0] ARCHIVE --from LIST  add the files named by the lines of LIST\n"
     "  compactador-cli unpack ARCHIVE FOLDER          extract every entry under FOLDER\n"
     "  compactador-cli unpack                         extract the update archive into the installation folder\n"

@@ -13,7 +13,7 @@ using namespace testing_support;
 
 class PackFailureOnPosix : public PackCommand, public ::testing::WithParamInterface<TPackFailureCase> {};
 
-TEST_P(PackFailureOnPosix, ArchiveIsFinishedWithTheEntriesBeforeTheFailure)
+TEST_P(PackFailureOnPosix, FailsLeavingTheDestinationAsItWas)
 {
     // Files that are not regular files: none may be read, none may block.
     std::filesystem::create_directory(Dir / "special");
@@ -23,36 +23,41 @@ TEST_P(PackFailureOnPosix, ArchiveIsFinishedWithTheEntriesBeforeTheFailure)
     // Files whose names could not come back out of an archive.
     for (const char* name : {"a:b.txt", "a\\b.txt", "a*b.txt", "a?b.txt", "tab\tname.txt", "bad\xff.txt", "esc\x1b.txt"})
         WriteFileText(Dir / ("special/" + std::string(name)), "unusable name");
-    ExpectPackStopsAtTheFailure(GetParam(), {"special"});
+    // A source too large for a zip file without ZIP64 (sparse: it takes no room on disk).
+    WriteFileText(Dir / "special/huge.iso", "");
+    std::filesystem::resize_file(Dir / "special/huge.iso", std::uintmax_t{1} << 32);
+    ExpectPackFailsChangingNothing(GetParam(), {"special"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SpecialFiles, PackFailureOnPosix,
     ::testing::Values(
-        TPackFailureCase{"named_pipe", "$/one.txt\n$/special/fifo\n$/two.txt", {"one.txt"},
+        TPackFailureCase{"named_pipe", "$/one.txt\n$/special/fifo\n$/two.txt",
                          "Cannot open file \"$/special/fifo\". It is a named pipe (FIFO), not a regular file"},
-        TPackFailureCase{"socket", "$/one.txt\n$/special/socket\n$/two.txt", {"one.txt"},
+        TPackFailureCase{"socket", "$/one.txt\n$/special/socket\n$/two.txt",
                          "Cannot open file \"$/special/socket\". It is a socket, not a regular file"},
-        TPackFailureCase{"endless_device", "$/one.txt\n/dev/zero\n$/two.txt", {"one.txt"},
+        TPackFailureCase{"endless_device", "$/one.txt\n/dev/zero\n$/two.txt",
                          "Cannot open file \"/dev/zero\". It is a device, not a regular file"},
-        TPackFailureCase{"random_device", "$/one.txt\n/dev/urandom", {"one.txt"},
+        TPackFailureCase{"random_device", "$/one.txt\n/dev/urandom",
                          "Cannot open file \"/dev/urandom\". It is a device, not a regular file"},
-        TPackFailureCase{"pseudo_file_of_size_0", "$/one.txt\n/proc/self/status", {"one.txt"},
+        TPackFailureCase{"pseudo_file_of_size_0", "$/one.txt\n/proc/self/status",
                          "\"/proc/self/status\" holds more data than its size says: it grew while it was read, or "
                          "it is not an ordinary file"},
-        TPackFailureCase{"name_with_a_colon", "$/one.txt\n$/special/a:b.txt", {"one.txt"},
+        TPackFailureCase{"name_with_a_colon", "$/one.txt\n$/special/a:b.txt",
                          "The path format is not supported: \"$/special/a:b.txt\""},
-        TPackFailureCase{"name_with_a_backslash", "$/one.txt\n$/special/a\\b.txt", {"one.txt"},
+        TPackFailureCase{"name_with_a_backslash", "$/one.txt\n$/special/a\\b.txt",
                          "Invalid characters in path: \"$/special/a\\b.txt\""},
-        TPackFailureCase{"name_with_a_star", "$/one.txt\n$/special/a*b.txt", {"one.txt"},
+        TPackFailureCase{"name_with_a_star", "$/one.txt\n$/special/a*b.txt",
                          "Invalid characters in path: \"$/special/a*b.txt\""},
-        TPackFailureCase{"name_with_a_question_mark", "$/one.txt\n$/special/a?b.txt", {"one.txt"},
+        TPackFailureCase{"name_with_a_question_mark", "$/one.txt\n$/special/a?b.txt",
                          "Invalid characters in path: \"$/special/a?b.txt\""},
-        TPackFailureCase{"name_with_a_tab", "$/one.txt\n$/special/tab\tname.txt", {"one.txt"},
+        TPackFailureCase{"name_with_a_tab", "$/one.txt\n$/special/tab\tname.txt",
                          "Invalid characters in path: \"$/special/tab\tname.txt\""},
-        TPackFailureCase{"name_with_an_escape", "$/one.txt\n$/special/esc\x1b.txt", {"one.txt"},
+        TPackFailureCase{"name_with_an_escape", "$/one.txt\n$/special/esc\x1b.txt",
                          "Invalid characters in path: \"$/special/esc\x1b.txt\""},
-        TPackFailureCase{"name_not_utf8", "$/one.txt\n$/special/bad\xff.txt", {"one.txt"},
+        TPackFailureCase{"source_of_4_gib", "$/one.txt\n$/special/huge.iso\n$/two.txt",
+                         "\"huge.iso\" is 4 GiB or larger; a zip file without ZIP64 cannot hold it"},
+        TPackFailureCase{"name_not_utf8", "$/one.txt\n$/special/bad\xff.txt",
                          "No mapping for the Unicode character exists in the target multi-byte code page: "
                          "\"$/special/bad\xff.txt\""}),
     [](const auto& info) { return std::string(info.param.Situation); });

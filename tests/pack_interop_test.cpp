@@ -174,18 +174,65 @@ TEST(PackCli, ListIsReadAsTheWindowReadsIt)
     EXPECT_EQ(Lines(listed.Output), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
-TEST(PackCli, EmptyMiddleLineFailsAndLeavesTheEarlierFile)
+TEST(PackCli, ListSavedWithAByteOrderMarkStartsWithItsFirstFile)
 {
     TTempDir dir;
     WriteFileText(dir / "a.txt", "a");
     WriteFileText(dir / "b.txt", "b");
-    WriteFileText(dir / "list.txt", dir / "a.txt" + "\n\n" + dir / "b.txt" + "\n");
+    WriteFileText(dir / "list.txt", "\xEF\xBB\xBF" + dir / "a.txt" + "\r\n" + dir / "b.txt" + "\r\n");
     const std::string archive = dir / "out.zip";
     const TCommandResult result = Cli("pack " + ShellQuote(archive) + " --from " + ShellQuote(dir / "list.txt"));
-    EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Errors, "compactador-cli: File name must not be empty\n");
-    EXPECT_EQ(RunCommand("unzip -tq " + ShellQuote(archive)).ExitCode, 0);
-    EXPECT_EQ(Lines(RunCommand("unzip -Z1 " + ShellQuote(archive)).Output), (std::vector<std::string>{"a.txt"}));
+    ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+    EXPECT_EQ(Lines(RunCommand("unzip -Z1 " + ShellQuote(archive)).Output), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST(PackCli, FailingListLeavesTheOldArchiveByteForByte)
+{
+    TTempDir dir;
+    WriteFileText(dir / "a.txt", "a");
+    WriteFileText(dir / "b.txt", "b");
+    const std::string archive = dir / "out.zip";
+    ASSERT_EQ(Cli("pack " + ShellQuote(archive) + " " + ShellQuote(dir / "b.txt")).ExitCode, 0);
+    const TBytes oldArchive = ReadFileBytes(archive);
+    const struct {
+        std::string List;
+        std::string Message;
+    } cases[] = {
+        {dir / "a.txt" + "\n\n" + dir / "b.txt" + "\n", "File name must not be empty"},
+        {dir / "a.txt" + "\n" + dir / "none.txt" + "\n",
+         "Cannot open file \"" + dir / "none.txt" + "\". No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        WriteFileText(dir / "list.txt", c.List);
+        const TCommandResult result = Cli("pack " + ShellQuote(archive) + " --from " + ShellQuote(dir / "list.txt"));
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(result.Errors, "compactador-cli: " + c.Message + "\n");
+        EXPECT_EQ(ReadFileBytes(archive), oldArchive);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 4);
+}
+
+TEST(PackCli, DoubleDashEndsTheOptions)
+{
+    TTempDir dir;
+    for (const char* name : {"-notes.txt", "--from", "-0"})
+        WriteFileText(dir / name, name);
+    const std::string inDir = "cd " + ShellQuote(dir.Path().string()) + " && " + ShellQuote(CliPath());
+    const struct {
+        std::string Arguments;
+        std::string Archive;
+        std::vector<std::string> Entries;
+    } cases[] = {
+        {"pack out.zip -- -notes.txt --from -0", "out.zip", {"-notes.txt", "--from", "-0"}},
+        {"pack -0 -- -x.zip -notes.txt", "-x.zip", {"-notes.txt"}},
+        {"pack -- -y.zip -- --from", "-y.zip", {"--", "--from"}},
+    };
+    WriteFileText(dir / "--", "--");
+    for (const auto& c : cases) {
+        const TCommandResult result = RunCommand(inDir + " " + c.Arguments);
+        ASSERT_EQ(result.ExitCode, 0) << c.Arguments << ": " << result.Errors;
+        EXPECT_EQ(Lines(RunCommand("unzip -Z1 " + ShellQuote(dir / c.Archive)).Output), c.Entries) << c.Arguments;
+    }
 }
 
 TEST(PackCli, MissingFilesAreEngineErrors)

@@ -142,14 +142,12 @@ struct TPackFailureCase {
     // The error box's text, with "{destination}" and "{missing}" standing for those paths.
     const char* ExpectedMessage;
     bool MessageIsPrefix;
-    std::vector<std::string> EntriesLeft; // in the archive afterwards; none when it is not made
 };
 
 const TPackFailureCase PACK_FAILURES[] = {
-    {"EmptyLineInTheMiddle", "{a}\n\n{a}\n", false, "File name must not be empty.", false, {"a.txt"}},
-    {"MissingSource", "{a}\n{missing}\n", false, "Cannot open file \"{missing}\". No such file or directory.", false,
-     {"a.txt"}},
-    {"DestinationIsAFolder", "{a}\n", true, "Cannot create file \"{destination}\". ", true, {}},
+    {"EmptyLineInTheMiddle", "{a}\n\n{a}\n", false, "File name must not be empty.", false},
+    {"MissingSource", "{a}\n{missing}\n", false, "Cannot open file \"{missing}\". No such file or directory.", false},
+    {"DestinationIsAFolder", "{a}\n", true, "Cannot create file \"{destination}\". ", true},
 };
 
 void PrintTo(const TPackFailureCase& failure, std::ostream* out)
@@ -167,14 +165,17 @@ std::string Substitute(std::string text, const std::string& placeholder, const s
     return text;
 }
 
-TEST_P(WindowPackFailureTest, ShowsTheErrorBoxKeepsTheInputsAndTheEarlierEntries)
+TEST_P(WindowPackFailureTest, ShowsTheErrorBoxKeepsTheInputsAndTheOldArchive)
 {
     const TPackFailureCase& failure = GetParam();
     const std::string a = MakeFile("a.txt", "first file");
     const std::string missing = Temp / "missing.txt";
     const std::string destination = Temp / (failure.DestinationIsFolder ? "a folder" : "out.zip");
+    const std::string oldArchive = "the archive of an earlier pack";
     if (failure.DestinationIsFolder)
         std::filesystem::create_directory(destination);
+    else
+        MakeFile("out.zip", oldArchive);
     const std::string list = Substitute(Substitute(failure.List, "{a}", a), "{missing}", missing);
     Fill(list, destination);
 
@@ -199,8 +200,7 @@ TEST_P(WindowPackFailureTest, ShowsTheErrorBoxKeepsTheInputsAndTheEarlierEntries
     if (failure.DestinationIsFolder) {
         EXPECT_TRUE(std::filesystem::is_directory(destination));
     } else {
-        EXPECT_TRUE(PeerFindsArchiveSound(destination));
-        EXPECT_EQ(EntryNames(destination), failure.EntriesLeft);
+        EXPECT_EQ(testing_support::ReadFileText(destination), oldArchive);
     }
 }
 

@@ -1,5 +1,5 @@
 // The ground of the pack command suites: sources in a temporary folder, what an archive
-// holds, and the check that a failing list leaves the archive of the entries before it.
+// holds, and the check that a failing list changes nothing at the destination.
 #pragma once
 
 #include "app/archive_commands.h"
@@ -46,7 +46,6 @@ inline std::vector<std::string> FolderNames(const std::string& folder)
 struct TPackFailureCase {
     const char* Situation;
     std::string ListText; // "$/" stands for the temporary folder
-    std::vector<std::string> KeptEntries;
     std::string Message; // "$/" stands for the temporary folder
 };
 
@@ -75,18 +74,26 @@ protected:
         return text;
     }
 
-    // Packs the case's list over an older file: the pack fails with the case's message and
-    // the archive holds the entries before the failing line. Nothing but the sources, the
-    // archive and the given other names is left in the folder.
-    void ExpectPackStopsAtTheFailure(const TPackFailureCase& c, std::vector<std::string> otherNames)
+    // Packs the case's list twice, over an older file and where no file is: the pack fails
+    // with the case's message and leaves the older file byte for byte, or no file. Nothing
+    // but the sources, the archive and the given other names is left in the folder.
+    void ExpectPackFailsChangingNothing(const TPackFailureCase& c, std::vector<std::string> otherNames)
     {
         File("one.txt", "1");
         File("two.txt", "2");
         const std::string archive = Dir / "out.zip";
-        WriteFileText(archive, "an older file, replaced by the earlier entries");
-        EXPECT_EQ(ErrorOf([&] { app::PackFiles(archive, app::SplitSourceLines(InDir(c.ListText))); }),
-                  InDir(c.Message));
-        EXPECT_EQ(NamesIn(archive), c.KeptEntries);
+        const auto pack = [&] { app::PackFiles(archive, app::SplitSourceLines(InDir(c.ListText))); };
+        EXPECT_EQ(ErrorOf(pack), InDir(c.Message));
+        EXPECT_FALSE(std::filesystem::exists(PathOf(archive)));
+        std::vector<std::string> namesWithout = otherNames;
+        namesWithout.insert(namesWithout.end(), {"one.txt", "two.txt"});
+        std::sort(namesWithout.begin(), namesWithout.end());
+        EXPECT_EQ(FolderNames(Utf8Of(Dir.Path())), namesWithout);
+
+        const std::string olderFile = "an older file, kept when the pack fails";
+        WriteFileText(archive, olderFile);
+        EXPECT_EQ(ErrorOf(pack), InDir(c.Message));
+        EXPECT_EQ(ReadFileText(archive), olderFile);
         otherNames.insert(otherNames.end(), {"one.txt", "out.zip", "two.txt"});
         std::sort(otherNames.begin(), otherNames.end());
         EXPECT_EQ(FolderNames(Utf8Of(Dir.Path())), otherNames);
