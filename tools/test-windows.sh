@@ -16,7 +16,8 @@ trap 'WINEPREFIX="$SCRATCH/prefix" "$WINESERVER" -k 2>/dev/null || true; chmod -
 build() {
   local arch=$1
   cmake -S . -B "build/windows-$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch-w64-mingw32.cmake" -DCOMPACTADOR_BUILD_GUI=OFF -DCOMPACTADOR_FAST_CODECS=OFF
+    -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch-w64-mingw32.cmake" -DCOMPACTADOR_BUILD_GUI=OFF -DCOMPACTADOR_FAST_CODECS=OFF \
+    -DCOMPACTADOR_BUILD_TESTS=ON -DCOMPACTADOR_SANITIZE=OFF -DCOMPACTADOR_TSAN=OFF -DCOMPACTADOR_FUZZ=OFF
   cmake --build "build/windows-$arch" -j "$JOBS"
 }
 
@@ -54,13 +55,45 @@ start_wine() {
   fi
 }
 
+# Wine's server now and then drops a program as it starts, before the suite prints anything
+# of its own. Only a suite that failed that way runs once more (and fails the stage if it
+# fails again); a suite that failed after it started fails the stage at once.
+run_suites_under_wine() {
+  local build=$1 log failed suite
+  log="$SCRATCH/ctest-$(basename "$build").log"
+  if ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$JOBS" 2>&1 | tee "$log"; then
+    return 0
+  fi
+  failed=$(sed -n 's/^[[:space:]]*[0-9]* - \([A-Za-z0-9_]*\) (.*)$/\1/p' "$log")
+  [ -n "$failed" ] || return 1
+  for suite in $failed; do
+    if ! wine_dropped_at_start "$log" "$suite"; then
+      echo "error: $suite failed under Wine" >&2
+      return 1
+    fi
+  done
+  for suite in $failed; do
+    echo "== $suite was dropped by Wine as it started: once more =="
+    ctest --test-dir "$build" --output-on-failure --no-tests=error -R "^$suite\$"
+  done
+}
+
+# True when the suite's output in the ctest log holds none of GoogleTest's lines: the
+# program was dropped before the suite began.
+wine_dropped_at_start() {
+  local log=$1 suite=$2 output
+  output=$(awk -v name="$suite" '
+    $0 ~ "Test +#[0-9]+: " name " " { inside = 1; next }
+    inside && (/Test +#[0-9]+: / || /^ *Start +[0-9]+: / || /tests passed/) { inside = 0 }
+    inside { print }' "$log")
+  ! grep -q "^\[==========\]" <<<"$output"
+}
+
 run_under_wine() {
   local arch=$1 wine=$2
   start_wine "$wine"
   echo "== Windows $arch: engine suites under $(basename "$wine") =="
-  # Wine's server now and then drops a program as it starts ("wine client error"): a suite
-  # that fails is run once more, and fails the stage only when it fails again.
-  ctest --test-dir "build/windows-$arch" --output-on-failure -j "$JOBS" --repeat until-pass:2
+  run_suites_under_wine "build/windows-$arch"
   echo "== Windows $arch: compactador-cli round trip under $(basename "$wine") =="
   bash tools/windows-cli-round-trip.sh "$wine" "build/windows-$arch/cli/compactador-cli.exe" "$SCRATCH/d"
 }
