@@ -167,32 +167,54 @@ TEST(RecordLayouts, LocalAndCentralHeadersFollowTheirTables)
     EXPECT_EQ(local, expectedLocal);
     EXPECT_EQ(EncodeLocalHeaderPatch(header), TBytes(local.begin() + 4, local.begin() + 30));
 
-    const TBytes central = EncodeCentralHeader(header);
-    ASSERT_EQ(central.size(), CENTRALHEADER_SIZE + 6);
-    EXPECT_EQ(TBytes(central.begin(), central.begin() + 6), (TBytes{0x50, 0x4B, 0x01, 0x02, 0x14, 0x03}));
-    TZipHeader decoded;
-    DecodeCentralHeaderFixed(central.data() + 4, decoded);
-    decoded.FileName = header.FileName;
-    decoded.ExtraField = header.ExtraField;
-    decoded.FileComment = header.FileComment;
-    EXPECT_EQ(decoded, header);
-    EXPECT_EQ(TBytes(central.end() - 6, central.end()), (TBytes{'a', '/', 'b', 9, 9, 'c'}));
+    // Every field at its offset, written out by hand: a round trip through the engine's own
+    // encoder and decoder would pass with two fields swapped in both.
+    const TBytes expectedCentral = {0x50, 0x4B, 0x01, 0x02, 0x14, 0x03, 20, 0, 0x00, 0x08, 8, 0,
+                                    0x44, 0x33, 0x22, 0x11, 0xDD, 0xCC, 0xBB, 0xAA, 4, 3, 2, 1,
+                                    8, 7, 6, 5, 3, 0, 2, 0, 1, 0, 0x02, 0x01, 0x04, 0x03,
+                                    0x20, 0x00, 0xA4, 0x81, 0x0D, 0x0C, 0x0B, 0x0A, 'a', '/', 'b', 9, 9, 'c'};
+    EXPECT_EQ(EncodeCentralHeader(header), expectedCentral);
+
+    TZipHeader decodedCentral;
+    DecodeCentralHeaderFixed(expectedCentral.data() + 4, decodedCentral);
+    decodedCentral.FileName = header.FileName;
+    decodedCentral.ExtraField = header.ExtraField;
+    decodedCentral.FileComment = header.FileComment;
+    EXPECT_EQ(decodedCentral, header);
+
+    TZipHeader decodedLocal;
+    DecodeLocalHeaderFixed(expectedLocal.data() + 4, decodedLocal);
+    EXPECT_EQ(decodedLocal.RequiredVersion, 20);
+    EXPECT_EQ(decodedLocal.Flag, 0x0800);
+    EXPECT_EQ(decodedLocal.CompressionMethod, 8);
+    EXPECT_EQ(decodedLocal.ModifiedDateTime, 0x11223344u);
+    EXPECT_EQ(decodedLocal.CRC32, 0xAABBCCDDu);
+    EXPECT_EQ(decodedLocal.CompressedSize, 0x01020304u);
+    EXPECT_EQ(decodedLocal.UncompressedSize, 0x05060708u);
+    EXPECT_EQ(decodedLocal.FileNameLength, 3);
+    EXPECT_EQ(decodedLocal.ExtraFieldLength, 2);
 }
 
-TEST(RecordLayouts, EndRecordRoundTrips)
+TEST(RecordLayouts, EndRecordFollowsItsTable)
 {
     TZipEndOfCentralHeader record;
-    record.NumEntriesThisDisk = 2;
-    record.CentralDirEntries = 2;
-    record.CentralDirSize = 0x5C;
-    record.CentralDirOffset = 0x1234;
+    record.DiskNumber = 0x0102;
+    record.CentralDirStartDisk = 0x0304;
+    record.NumEntriesThisDisk = 0x0506;
+    record.CentralDirEntries = 0x0708;
+    record.CentralDirSize = 0x11223344;
+    record.CentralDirOffset = 0x55667788;
     record.CommentLength = 2;
-    const TBytes bytes = EncodeEndOfCentralHeader(record, {'h', 'i'});
-    ASSERT_EQ(bytes.size(), ENDOFHEADER_SIZE + 2);
-    EXPECT_EQ(TBytes(bytes.begin(), bytes.begin() + 4), (TBytes{0x50, 0x4B, 0x05, 0x06}));
-    const TZipEndOfCentralHeader decoded = DecodeEndOfCentralHeader(bytes.data() + 4);
-    EXPECT_EQ(decoded.CentralDirEntries, 2);
-    EXPECT_EQ(decoded.CentralDirSize, 0x5Cu);
-    EXPECT_EQ(decoded.CentralDirOffset, 0x1234u);
+    const TBytes expected = {0x50, 0x4B, 0x05, 0x06, 0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 0x08, 0x07,
+                             0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55, 2, 0, 'h', 'i'};
+    EXPECT_EQ(EncodeEndOfCentralHeader(record, {'h', 'i'}), expected);
+
+    const TZipEndOfCentralHeader decoded = DecodeEndOfCentralHeader(expected.data() + 4);
+    EXPECT_EQ(decoded.DiskNumber, 0x0102);
+    EXPECT_EQ(decoded.CentralDirStartDisk, 0x0304);
+    EXPECT_EQ(decoded.NumEntriesThisDisk, 0x0506);
+    EXPECT_EQ(decoded.CentralDirEntries, 0x0708);
+    EXPECT_EQ(decoded.CentralDirSize, 0x11223344u);
+    EXPECT_EQ(decoded.CentralDirOffset, 0x55667788u);
     EXPECT_EQ(decoded.CommentLength, 2);
 }
