@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/update_paths.h"
-#include "zip/zip_file.h"
-#include "zip/zip_records.h"
+#include "zip/archive/zip_file.h"
+#include "zip/format/zip_records.h"
 
 #include <cstdint>
 #include <string>

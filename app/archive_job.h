@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/progress_tally.h"
-#include "zip/zip_file.h"
+#include "zip/archive/zip_file.h"
 
 #include <QObject>
 #include <QString>

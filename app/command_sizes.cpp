@@ -1,7 +1,7 @@
 // The bytes each archive command will handle, for showing its progress.
 #include "app/archive_commands.h"
 
-#include "zip/zip_file.h"
+#include "zip/archive/zip_file.h"
 
 #include <filesystem>
 

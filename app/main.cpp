@@ -1,7 +1,7 @@
 // compactador: the window for packing files into a ZIP archive and unpacking the update archive.
 #include "app/principal.h"
 #include "app/window_images.h"
-#include "zip/compression_registry.h"
+#include "zip/codecs/compression_registry.h"
 
 #include <QApplication>
 

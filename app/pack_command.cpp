@@ -7,8 +7,8 @@
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
-#include "zip/replacement_file.h"
-#include "zip/zip_file.h"
+#include "zip/archive/replacement_file.h"
+#include "zip/archive/zip_file.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 // The unpack command: every entry of an archive extracted under a folder.
 #include "app/archive_commands.h"
 
-#include "zip/zip_file.h"
+#include "zip/archive/zip_file.h"
 
 namespace app {
 

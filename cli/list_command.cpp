@@ -2,8 +2,8 @@
 #include "cli/commands.h"
 #include "cli/output_names.h"
 #include "platform/errors.h"
-#include "zip/dos_date_time.h"
-#include "zip/zip_file.h"
+#include "zip/format/dos_date_time.h"
+#include "zip/archive/zip_file.h"
 
 #include <cstdio>
 #include <iostream>

@@ -3,7 +3,7 @@
 #include "cli/output_names.h"
 #include "cli/usage.h"
 #include "platform/console.h"
-#include "zip/compression_registry.h"
+#include "zip/codecs/compression_registry.h"
 
 #include <exception>
 #include <iostream>

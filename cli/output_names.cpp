@@ -3,7 +3,7 @@
 #include "platform/encoding.h"
 #include "platform/errors.h"
 #include "platform/text_format.h"
-#include "zip/zip_messages.h"
+#include "zip/format/zip_messages.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // name, so nothing it holds can forge a line or drive the terminal.
 #pragma once
 
-#include "zip/zip_file.h"
+#include "zip/archive/zip_file.h"
 
 #include <optional>
 #include <string>

@@ -3,8 +3,8 @@
 #include "cli/commands.h"
 #include "cli/output_names.h"
 #include "platform/errors.h"
-#include "zip/checked_copy.h"
-#include "zip/zip_file.h"
+#include "zip/archive/checked_copy.h"
+#include "zip/archive/zip_file.h"
 #include "platform/console.h"
 
 #include <iostream>

@@ -2,7 +2,7 @@
 // names, and file names Windows cannot hold.
 #include "platform/memory_stream.h"
 #include "support/test_support.h"
-#include "zip/zip_file.h"
+#include "zip/archive/zip_file.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "platform/memory_stream.h"
 #include "platform/paths.h"
 #include "support/test_support.h"
-#include "zip/dos_date_time.h"
-#include "zip/zdecompression_stream.h"
-#include "zip/zip_exception.h"
-#include "zip/zip_file.h"
+#include "zip/format/dos_date_time.h"
+#include "zip/codecs/zdecompression_stream.h"
+#include "zip/format/zip_exception.h"
+#include "zip/archive/zip_file.h"
 
 #include <gtest/gtest.h>
 

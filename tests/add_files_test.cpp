@@ -4,7 +4,7 @@
 // progress per entry, in order, ending at each entry's size.
 #include "platform/memory_stream.h"
 #include "support/test_support.h"
-#include "zip/zip_file.h"
+#include "zip/archive/zip_file.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // methods that the archive object takes them from.
 #include "platform/errors.h"
 #include "platform/memory_stream.h"
-#include "zip/compression_registry.h"
-#include "zip/stored_stream.h"
-#include "zip/zcompression_stream.h"
-#include "zip/zdecompression_stream.h"
-#include "zip/zip_exception.h"
-#include "zip/zip_file.h"
-#include "zip/zlib_errors.h"
+#include "zip/codecs/compression_registry.h"
+#include "zip/codecs/stored_stream.h"
+#include "zip/codecs/zcompression_stream.h"
+#include "zip/codecs/zdecompression_stream.h"
+#include "zip/format/zip_exception.h"
+#include "zip/archive/zip_file.h"
+#include "zip/codecs/zlib_errors.h"
 
 #include "support/test_support.h"
 

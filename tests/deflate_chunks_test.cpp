@@ -3,10 +3,10 @@
 // chunks' CRCs, and the pack pipeline that hands the chunks back in order.
 #include "platform/memory_stream.h"
 #include "support/test_support.h"
-#include "zip/deflate_chunk_compressor.h"
-#include "zip/fast_crc32.h"
-#include "zip/pack_pipeline.h"
-#include "zip/zlib_errors.h"
+#include "zip/codecs/deflate_chunk_compressor.h"
+#include "zip/codecs/fast_crc32.h"
+#include "zip/archive/pack_pipeline.h"
+#include "zip/codecs/zlib_errors.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "platform/text_format.h"
 #include "support/extraction_fixture.h"
 #include "support/file_tree.h"
-#include "zip/zip_messages.h"
+#include "zip/format/zip_messages.h"
 
 #include <gtest/gtest.h>
 

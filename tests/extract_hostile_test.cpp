@@ -12,9 +12,9 @@
 #include "support/extraction_fixture.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
-#include "zip/checked_copy.h"
-#include "zip/zip_exception.h"
-#include "zip/zip_file.h"
+#include "zip/archive/checked_copy.h"
+#include "zip/format/zip_exception.h"
+#include "zip/archive/zip_file.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/paths.h"
 #include "support/pack_fixture.h"
 #include "support/test_support.h"
-#include "zip/zip_file.h"
+#include "zip/archive/zip_file.h"
 
 #include <gtest/gtest.h>
 

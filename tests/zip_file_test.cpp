@@ -5,8 +5,8 @@
 #include "platform/memory_stream.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
-#include "zip/zip_exception.h"
-#include "zip/zip_file.h"
+#include "zip/format/zip_exception.h"
+#include "zip/archive/zip_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // ZIP records and their small encodings: packed dates, method names, the Unicode path
 // extra field and the byte layouts of the three records.
 #include "platform/errors.h"
-#include "zip/dos_date_time.h"
-#include "zip/unicode_path_extra_field.h"
-#include "zip/zip_records.h"
+#include "zip/format/dos_date_time.h"
+#include "zip/format/unicode_path_extra_field.h"
+#include "zip/format/zip_records.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -4,7 +4,7 @@
 // folder are not.
 #include "platform/errors.h"
 #include "platform/memory_stream.h"
-#include "zip/zip_file.h"
+#include "zip/archive/zip_file.h"
 
 #include <cstdint>
 #include <cstdio>

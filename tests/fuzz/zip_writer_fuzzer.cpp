@@ -7,8 +7,8 @@
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/memory_stream.h"
-#include "zip/checked_copy.h"
-#include "zip/zip_file.h"
+#include "zip/archive/checked_copy.h"
+#include "zip/archive/zip_file.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Runs the window suites inside one QApplication. Without a display the offscreen
 // platform is used, also when the suites are only being listed.
-#include "zip/compression_registry.h"
+#include "zip/codecs/compression_registry.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // update archive. Failures come up in the error box and leave the window's inputs alone.
 #include "window_fixture.h"
 
-#include "zip/zip_file.h"
+#include "zip/archive/zip_file.h"
 
 #include <QApplication>
 

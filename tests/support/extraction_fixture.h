@@ -6,8 +6,8 @@
 #include "platform/text_format.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
-#include "zip/zip_messages.h"
-#include "zip/zip_file.h"
+#include "zip/format/zip_messages.h"
+#include "zip/archive/zip_file.h"
 
 #include <gtest/gtest.h>
 

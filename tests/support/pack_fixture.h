@@ -5,7 +5,7 @@
 #include "app/archive_commands.h"
 #include "platform/paths.h"
 #include "support/test_support.h"
-#include "zip/zip_file.h"
+#include "zip/archive/zip_file.h"
 
 #include <gtest/gtest.h>
 

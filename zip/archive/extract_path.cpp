@@ -1,0 +1,207 @@
+#include "zip/archive/extract_path.h"
+
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "zip/format/zip_exception.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+
+namespace zip {
+
+namespace {
+
+[[noreturn]] void RefuseOutside(const std::string& entryName)
+{
+    throw EZipException(TZipMessage::SZipEntryOutsideFolder, entryName);
+}
+
+// A rooted name, or one with a drive or a stream after ':', would leave the destination
+// on some host; archives must stay portable, so these are refused everywhere.
+bool IsRootedOrHasColon(const std::string& normalized)
+{
+    return normalized.starts_with('/') || normalized.find(':') != std::string::npos;
+}
+
+// A name the host folds into nothing (on Windows "..." or ". ."): where it would land
+// cannot be told, so it is refused.
+bool IsFoldedAway(const std::string& name, const std::string& folded)
+{
+    return folded.empty() && !name.empty();
+}
+
+// Folds '.' and '..' within the name alone; a '..' with nothing left to fold climbs out.
+// Each name is first folded as the host's file system stores it, so that ".. " cannot
+// pass as a name and then act as "..".
+std::vector<std::string> ResolveSegments(const std::string& normalized, const std::string& entryName)
+{
+    std::vector<std::string> resolved;
+    for (const auto& name : platform::SplitPathSegments(normalized)) {
+        std::string segment = platform::FoldPathName(name);
+        if (IsFoldedAway(name, segment))
+            RefuseOutside(entryName);
+        if (segment.empty() || segment == ".")
+            continue;
+        if (segment == "..") {
+            if (resolved.empty())
+                RefuseOutside(entryName);
+            resolved.pop_back();
+            continue;
+        }
+        resolved.push_back(std::move(segment));
+    }
+    return resolved;
+}
+
+std::string AbsoluteFolder(const std::string& folder)
+{
+    return platform::ExcludeTrailingPathDelimiter(platform::ExpandFileName(folder.empty() ? std::string(".") : folder));
+}
+
+std::string JoinBelow(const std::string& base, const std::vector<std::string>& segments, std::size_t count)
+{
+    std::string path = base;
+    for (std::size_t i = 0; i < count; ++i)
+        path = platform::IncludeTrailingPathDelimiter(path) + segments[i];
+    return path;
+}
+
+// More links than this on one entry's way are taken for a loop.
+constexpr int MAX_LINKS_FOLLOWED = 40;
+
+[[noreturn]] void RaiseFolderError(const platform::EDirectoryError& error, const std::string& entryName)
+{
+    throw EZipException(platform::FormatSystemFailure(ZipMessageText(TZipMessage::SZipFolderNotCreated), error.Failure(),
+                                                      entryName));
+}
+
+// The names an absolute link text leads to below the destination (whose real path is
+// realBase), or none when it leads elsewhere. Names are compared as they are, so a text
+// that reaches the destination by another way (another link, '..') is taken as outside.
+std::optional<std::vector<std::string>> NamesBelow(const std::string& realBase, const std::string& linkText)
+{
+    const auto nonEmpty = [](const std::string& path) {
+        std::vector<std::string> names;
+        for (auto& name : platform::SplitPathSegments(path))
+            if (!name.empty())
+                names.push_back(std::move(name));
+        return names;
+    };
+    const std::vector<std::string> base = nonEmpty(realBase);
+    std::vector<std::string> names = nonEmpty(linkText);
+    if (realBase.empty() || names.size() < base.size() || !std::equal(base.begin(), base.end(), names.begin()))
+        return std::nullopt;
+    names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(base.size()));
+    return names;
+}
+
+platform::TDirectoryHandle OpenDestination(const TExtractTarget& target, const std::string& entryName, bool create)
+{
+    try {
+        return platform::TDirectoryHandle::Open(target.Base, create);
+    } catch (const platform::EDirectoryError& error) {
+        if (create)
+            RaiseFolderError(error, entryName);
+        // Nothing was to be created: the file cannot be, and is named.
+        throw platform::EFCreateError(platform::FailureFor(target.Path, error.Failure()));
+    }
+}
+
+} // namespace
+
+std::string TExtractTarget::Folder() const
+{
+    if (IsFolder || Segments.empty())
+        return Path;
+    return JoinBelow(Base, Segments, Segments.size() - 1);
+}
+
+std::string NormalizeEntryName(const std::string& entryName)
+{
+    std::string normalized = entryName;
+    std::replace(normalized.begin(), normalized.end(), '\\', '/');
+    return normalized;
+}
+
+TExtractTarget ResolveExtractTarget(const std::string& folder, const std::string& entryName, bool createSubdirs)
+{
+    const std::string normalized = NormalizeEntryName(entryName);
+    if (platform::HasInvalidPathChars(folder) || platform::HasInvalidPathChars(normalized))
+        throw platform::EPathError(platform::SInvalidCharsInPath);
+    if (IsRootedOrHasColon(normalized))
+        RefuseOutside(entryName);
+
+    TExtractTarget target;
+    target.IsFolder = normalized.ends_with('/');
+    const std::string used = createSubdirs ? normalized : platform::ExtractFileName(normalized);
+    target.Segments = ResolveSegments(used, entryName);
+    // A file must lie below the destination; only a folder entry may name the folder itself.
+    if (target.Segments.empty() && !target.IsFolder)
+        RefuseOutside(entryName);
+    target.Base = AbsoluteFolder(folder);
+    target.Path = JoinBelow(target.Base, target.Segments, target.Segments.size());
+    platform::CheckFolderPath(target.Folder());
+    if (!target.IsFolder)
+        platform::CheckFilePathLength(target.Path);
+    return target;
+}
+
+platform::TDirectoryHandle OpenTargetFolder(const TExtractTarget& target, const std::string& entryName, bool create)
+{
+    // The folders walked so far, the destination first: '..' steps back to the one before.
+    std::vector<platform::TDirectoryHandle> walked;
+    walked.push_back(OpenDestination(target, entryName, create));
+    const std::size_t folderCount = target.IsFolder ? target.Segments.size()
+                                                    : (target.Segments.empty() ? 0 : target.Segments.size() - 1);
+    std::deque<std::string> pending(target.Segments.begin(),
+                                    target.Segments.begin() + static_cast<std::ptrdiff_t>(folderCount));
+    int linksFollowed = 0;
+    std::string realBase;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.front());
+        pending.pop_front();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            if (walked.size() == 1)
+                RefuseOutside(entryName);
+            walked.pop_back();
+            continue;
+        }
+        std::optional<platform::TDirectoryHandle> folder;
+        try {
+            folder = walked.back().OpenFolder(name, create);
+        } catch (const platform::EDirectoryError& error) {
+            RaiseFolderError(error, entryName);
+        }
+        if (folder) {
+            walked.push_back(std::move(*folder));
+            continue;
+        }
+        // A link: its text is walked instead, from the folder holding it, or from the
+        // destination when it is absolute and names a place below it.
+        if (++linksFollowed > MAX_LINKS_FOLLOWED)
+            RefuseOutside(entryName);
+        std::string text;
+        try {
+            text = walked.back().ReadLink(name);
+        } catch (const platform::EDirectoryError&) {
+            RefuseOutside(entryName);
+        }
+        std::vector<std::string> names = platform::SplitPathSegments(text);
+        if (text.starts_with('/')) {
+            if (realBase.empty())
+                realBase = walked.front().CanonicalPath();
+            const auto below = NamesBelow(realBase, text);
+            if (!below)
+                RefuseOutside(entryName);
+            names = *below;
+            walked.erase(walked.begin() + 1, walked.end());
+        }
+        pending.insert(pending.begin(), names.begin(), names.end());
+    }
+    return std::move(walked.back());
+}
+
+} // namespace zip

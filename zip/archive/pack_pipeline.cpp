@@ -1,0 +1,175 @@
+#include "zip/archive/pack_pipeline.h"
+
+#include "zip/codecs/fast_crc32.h"
+#include "zip/archive/verified_io.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace zip {
+
+struct TPackPipeline::TReading {
+    std::unique_ptr<platform::TStream> Stream;
+    std::string Name;
+    std::int64_t Remaining = 0;
+    // The last bytes read, for the zlib compressor to refer back to.
+    platform::TBytes History;
+};
+
+TPackPipeline::TPackPipeline(std::size_t sourceCount, TOpenSource openSource, bool deflate,
+                             const TPackPipelineSettings& settings)
+    : FSourceCount(sourceCount), FOpenSource(std::move(openSource)), FDeflate(deflate), FSettings(settings)
+{
+    if (sourceCount == 0) {
+        FNoMoreClaims = true;
+        return;
+    }
+    const unsigned threads =
+        settings.Threads != 0 ? settings.Threads : std::max(1u, std::thread::hardware_concurrency());
+    try {
+        for (unsigned i = 0; i < threads; ++i)
+            FThreads.emplace_back([this] { Work(); });
+    } catch (...) {
+        StopThreads();
+        throw;
+    }
+}
+
+TPackPipeline::~TPackPipeline()
+{
+    StopThreads();
+}
+
+void TPackPipeline::StopThreads()
+{
+    {
+        const std::lock_guard lock(FLock);
+        FStopping = true;
+    }
+    FRoomForMore.notify_all();
+    for (std::thread& thread : FThreads)
+        if (thread.joinable())
+            thread.join();
+    FThreads.clear();
+}
+
+void TPackPipeline::OpenNextSource(TSlot& slot)
+{
+    const std::size_t index = FNextSource++;
+    TPackSource source = FOpenSource(index);
+    const std::int64_t count = std::max<std::int64_t>(source.Stream->Size() - source.Stream->Position(), 0);
+    slot.Chunk.First = true;
+    slot.Chunk.Header = std::move(source.Header);
+    slot.Chunk.EntrySize = count;
+    FReading = std::make_unique<TReading>();
+    FReading->Stream = std::move(source.Stream);
+    FReading->Name = std::move(source.Name);
+    FReading->Remaining = count;
+}
+
+bool TPackPipeline::ClaimChunk(std::shared_ptr<TSlot>& slot, platform::TBytes& input, std::size_t& historyCount)
+{
+    slot = std::make_shared<TSlot>();
+    FSlots.push_back(slot);
+    try {
+        if (!FReading)
+            OpenNextSource(*slot);
+        TReading& reading = *FReading;
+        const auto length = static_cast<std::size_t>(
+            std::min<std::int64_t>(reading.Remaining, static_cast<std::int64_t>(FSettings.ChunkSize)));
+        const bool primed = FDeflate && FSettings.Backend == TDeflateBackend::dbZlib;
+        historyCount = primed ? reading.History.size() : 0;
+        input.resize(historyCount + length);
+        std::copy_n(reading.History.begin(), historyCount, input.begin());
+        reading.Stream->ReadBuffer(input.data() + historyCount, static_cast<std::int64_t>(length));
+        reading.Remaining -= static_cast<std::int64_t>(length);
+        slot->Chunk.Length = static_cast<std::int64_t>(length);
+        slot->Chunk.Last = reading.Remaining == 0;
+        FPendingBytes += length;
+        if (slot->Chunk.Last) {
+            VerifySourceEnded(*reading.Stream, reading.Name);
+            FReading.reset(); // closes the source
+            FNoMoreClaims = FNextSource == FSourceCount;
+        } else if (primed) {
+            const std::size_t kept = std::min(input.size(), DEFLATE_WINDOW_SIZE);
+            reading.History.assign(input.end() - static_cast<std::ptrdiff_t>(kept), input.end());
+        }
+        return true;
+    } catch (...) {
+        // Nothing after a failing source is read: the writer stops there.
+        slot->Error = std::current_exception();
+        slot->Ready = true;
+        FReading.reset();
+        FNoMoreClaims = true;
+        return false;
+    }
+}
+
+void TPackPipeline::Work()
+{
+    std::unique_ptr<TDeflateChunkCompressor> compressor;
+    platform::TBytes input;
+    for (;;) {
+        std::shared_ptr<TSlot> slot;
+        std::size_t historyCount = 0;
+        {
+            std::unique_lock lock(FLock);
+            FRoomForMore.wait(lock, [this] {
+                return FStopping || FNoMoreClaims ||
+                       (FSlots.size() < FSettings.MaxPendingChunks && FPendingBytes < FSettings.MaxPendingBytes);
+            });
+            if (FStopping || FNoMoreClaims)
+                return;
+            if (!ClaimChunk(slot, input, historyCount)) {
+                lock.unlock();
+                FChunkReady.notify_all();
+                FRoomForMore.notify_all();
+                return;
+            }
+        }
+        TPackedChunk& chunk = slot->Chunk;
+        try {
+            const std::uint8_t* data = input.data() + historyCount;
+            const auto length = static_cast<std::size_t>(chunk.Length);
+            chunk.Crc32 = UpdateCrc32(0, data, length);
+            if (FDeflate) {
+                if (!compressor)
+                    compressor = std::make_unique<TDeflateChunkCompressor>(FSettings.Backend);
+                compressor->Compress(input.data(), historyCount, data, length, chunk.Last, chunk.Data);
+            } else {
+                chunk.Data.assign(data, data + length);
+            }
+        } catch (...) {
+            slot->Error = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(FLock);
+            slot->Ready = true;
+        }
+        FChunkReady.notify_all();
+    }
+}
+
+TPackedChunk TPackPipeline::Next()
+{
+    std::unique_lock lock(FLock);
+    FChunkReady.wait(lock, [this] { return (!FSlots.empty() && FSlots.front()->Ready) || (FSlots.empty() && FNoMoreClaims); });
+    if (FSlots.empty())
+        throw std::logic_error("TPackPipeline::Next: every chunk was taken");
+    const std::shared_ptr<TSlot> slot = std::move(FSlots.front());
+    FSlots.pop_front();
+    FPendingBytes -= static_cast<std::size_t>(slot->Chunk.Length);
+    // The failure is taken out of the slot here, so that this thread alone holds it: the
+    // worker may drop the slot last, and then must not be the one to free the exception
+    // this thread is still reporting.
+    const std::exception_ptr error = std::move(slot->Error);
+    if (error)
+        FStopping = true;
+    lock.unlock();
+    FRoomForMore.notify_all();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(slot->Chunk);
+}
+
+} // namespace zip

@@ -1,0 +1,102 @@
+// Compresses the files of one pack ahead of the archive writer, on every core: different
+// files on different threads, and a large file split into chunks compressed in parallel.
+// The writer takes the chunks back in archive order. Memory stays bounded whatever the
+// file sizes: only a few chunks are read and not yet taken, and only the file being read
+// is open.
+#pragma once
+
+#include "platform/stream.h"
+#include "zip/codecs/deflate_chunk_compressor.h"
+#include "zip/format/zip_records.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zip {
+
+// A source opened for packing, with the header its entry starts from.
+struct TPackSource {
+    std::unique_ptr<platform::TStream> Stream;
+    TZipHeader Header;
+    std::string Name; // the source as messages name it
+};
+
+// One piece of an entry's data, compressed (Deflate) or as it is (stored).
+struct TPackedChunk {
+    bool First = false;         // the entry's first chunk: Header and EntrySize are set
+    bool Last = false;          // the entry's last chunk: its Deflate data ends the stream
+    TZipHeader Header;          // as the source was opened
+    std::int64_t EntrySize = 0; // source bytes of the whole entry
+    std::int64_t Length = 0;    // source bytes in this chunk
+    std::uint32_t Crc32 = 0;    // CRC-32 of those source bytes
+    platform::TBytes Data;      // what goes into the archive
+};
+
+struct TPackPipelineSettings {
+    unsigned Threads = 0;                    // 0: one per core
+    std::size_t ChunkSize = 1024 * 1024;     // source bytes per chunk
+    std::size_t MaxPendingChunks = 64;       // read and not yet taken by the writer
+    std::size_t MaxPendingBytes = 6u << 20;  // source bytes of those chunks
+    TDeflateBackend Backend = DefaultDeflateBackend();
+};
+
+class TPackPipeline {
+public:
+    // Opens source number index: may raise, and then that source's failure is what the
+    // writer gets in its place. Called on the pipeline's threads, one at a time, in order.
+    using TOpenSource = std::function<TPackSource(std::size_t index)>;
+
+    // deflate: compress the chunks, else hand them on as they are.
+    TPackPipeline(std::size_t sourceCount, TOpenSource openSource, bool deflate,
+                  const TPackPipelineSettings& settings = {});
+    // Stops the threads (chunks being compressed are finished and dropped) and closes the
+    // source being read.
+    ~TPackPipeline();
+    TPackPipeline(const TPackPipeline&) = delete;
+    TPackPipeline& operator=(const TPackPipeline&) = delete;
+
+    // The next chunk in archive order, once it is ready. Raises the failure met while
+    // opening, reading or compressing it; nothing is read after a failing source.
+    TPackedChunk Next();
+
+private:
+    struct TSlot {
+        TPackedChunk Chunk;
+        std::exception_ptr Error;
+        bool Ready = false;
+    };
+    struct TReading; // the source being read
+
+    void Work();
+    void StopThreads();
+    // Under the lock: claims the next chunk and reads its source bytes into input, after
+    // the history that precedes them. False when there is nothing left to claim.
+    bool ClaimChunk(std::shared_ptr<TSlot>& slot, platform::TBytes& input, std::size_t& historyCount);
+    void OpenNextSource(TSlot& slot);
+
+    const std::size_t FSourceCount;
+    const TOpenSource FOpenSource;
+    const bool FDeflate;
+    const TPackPipelineSettings FSettings;
+
+    std::mutex FLock;
+    std::condition_variable FRoomForMore; // workers wait here for the writer to take chunks
+    std::condition_variable FChunkReady;  // the writer waits here
+    std::deque<std::shared_ptr<TSlot>> FSlots;
+    std::size_t FPendingBytes = 0;
+    std::size_t FNextSource = 0;
+    std::unique_ptr<TReading> FReading;
+    bool FNoMoreClaims = false; // every source claimed, or one failed
+    bool FStopping = false;
+    std::vector<std::thread> FThreads;
+};
+
+} // namespace zip

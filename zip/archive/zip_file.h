@@ -1,0 +1,167 @@
+// TZipFile, the archive object: opens a ZIP file in one of three modes, keeps its
+// directory in memory, adds entries, reads and extracts them, and on close writes the
+// central directory and end record of an archive opened for writing.
+#pragma once
+
+#include "platform/encoding.h"
+#include "platform/stream.h"
+#include "zip/codecs/entry_data_stream.h"
+#include "zip/archive/entry_spans.h"
+#include "zip/format/file_attributes.h"
+#include "zip/format/zip_records.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zip {
+
+enum TZipMode : int { zmClosed = 0, zmRead = 1, zmReadWrite = 2, zmWrite = 3 };
+
+// A file opened for adding, with the header its entry starts from.
+struct TPreparedFile {
+    std::unique_ptr<platform::TStream> Source;
+    TZipHeader Header;
+};
+
+class TZipFile;
+
+// Called while entry data is copied: the archive, the file being added or extracted
+// (empty for streams), the entry's header, and a byte position defined where it fires.
+using TZipProgressEvent = std::function<void(TZipFile& Sender, const std::string& FileName,
+                                             const TZipHeader& Header, std::int64_t Position)>;
+
+class TZipFile {
+public:
+    TZipFile();
+    TZipFile(const TZipFile&) = delete;
+    TZipFile& operator=(const TZipFile&) = delete;
+    // Closes the archive. A failure while closing cannot leave a destructor: call Close
+    // first wherever that failure must be reported.
+    virtual ~TZipFile();
+
+    // Opening and closing (zip_file.cpp).
+    void Open(const std::string& ZipFileName, TZipMode OpenMode);
+    void Open(platform::TStream& ZipFileStream, TZipMode OpenMode);
+    void Close();
+
+    TZipMode Mode() const { return FMode; }
+    int FileCount() const;
+    std::vector<std::string> FileNames() const;
+    std::string FileName(int Index) const;
+    TZipHeader FileInfo(int Index) const;
+    std::vector<TZipHeader> FileInfos() const;
+    std::string FileComment(int Index) const;
+    void SetFileComment(int Index, const std::string& Value);
+    std::string Comment() const;
+    void SetComment(const std::string& Value);
+    // Index of the first entry whose name equals FileName, ASCII letters compared without
+    // regard to case; -1 when there is none. No mode check.
+    int IndexOf(const std::string& FileName) const;
+
+    bool UTF8Support() const { return FUTF8Support; }
+    void SetUTF8Support(bool Value);
+    // The code page for names without the UTF-8 flag: the one set, else code page 437.
+    const platform::TEncoding& Encoding() const { return GetEncoding(); }
+    // Owned by the caller; null restores code page 437. No mode check.
+    void SetEncoding(const platform::TEncoding* Value) { FEncoding = Value; }
+    const TZipProgressEvent& OnProgress() const { return FOnProgress; }
+    void SetOnProgress(TZipProgressEvent Value) { FOnProgress = std::move(Value); }
+
+    // Adding entries (zip_file_add.cpp).
+    // A file; an empty ArchiveFileName stands for the file-name part of the path.
+    void Add(const std::string& FileName, const std::string& ArchiveFileName = "",
+             TZipCompression Compression = zcDeflate);
+    // The bytes of Data from its current position to its end.
+    void Add(platform::TStream& Data, const std::string& ArchiveFileName, TZipCompression Compression = zcDeflate,
+             TFileAttributes ExternalAttributes = {});
+    void Add(const platform::TBytes& Data, const std::string& ArchiveFileName,
+             TZipCompression Compression = zcDeflate);
+    // The core add with caller-prepared headers; without a central header the local one
+    // doubles as it.
+    void Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* CentralHeader = nullptr);
+    // Files in order, each as Add adds it with an empty entry name, compressed on every
+    // core ahead of writing (zip_file_add_files.cpp). The first failing file stops it with
+    // its error; the archive then holds the entries of the files before it.
+    void AddFiles(const std::vector<std::string>& FileNames, TZipCompression Compression = zcDeflate);
+
+    // Reading and extracting entries (zip_file_extract.cpp).
+    // Opens one entry's data as a decompressing stream; LocalHeader receives its local header.
+    // The stream reads only the entry's compressed data, as bounded by the directory's
+    // compressed size. It reads from the archive's stream, so it is usable only while the
+    // archive stays open: once Close (or another Open, or destruction) has run, every read
+    // fails with "An entry's data cannot be read after its zip file was closed"; releasing
+    // the stream is always safe. An encrypted entry fails with the encrypted-entry error
+    // unless a decompression hook (compression_registry.h) supplies its Deflate input.
+    std::unique_ptr<TEntryDataStream> Read(int Index, TZipHeader& LocalHeader);
+    std::unique_ptr<TEntryDataStream> Read(const std::string& FileName, TZipHeader& LocalHeader);
+    void Extract(int Index, const std::string& Path = "", bool CreateSubdirs = true);
+    void Extract(const std::string& FileName, const std::string& Path = "", bool CreateSubdirs = true);
+    void ExtractAll(const std::string& Path = "");
+
+    // The text encoding of one entry's name and comment: UTF-8 when its bit 11 is set,
+    // otherwise the archive's code page.
+    const platform::TEncoding& GetTextEncode(const TZipHeader& Header) const;
+
+protected:
+    virtual const platform::TEncoding& GetEncoding() const;
+    virtual std::string InternalGetFileName(int Index) const;
+    virtual void CheckFileName(const std::string& ArchiveFileName) const;
+    virtual std::string GetComment() const;
+    virtual std::string GetFileComment(int Index) const;
+    virtual void SetCommentText(const std::string& Value);
+    virtual void SetFileCommentText(int Index, const std::string& Value);
+
+    void CheckOpen() const;
+    void CheckReadable() const;
+    void CheckWritable() const;
+    void CheckIndex(int Index) const;
+    void ReportProgress(std::int64_t Position);
+    // Opens a file and builds its entry header with every check of Add (file form);
+    // changes nothing, so that packing threads may call it while the archive is written.
+    TPreparedFile PrepareFile(const std::string& FileName, const std::string& ArchiveFileName,
+                              TZipCompression Compression) const;
+    // Writes one entry's data at the archive stream's position, whose view keeps it within
+    // 32-bit offsets, and returns the CRC-32 extended from Crc over the source bytes.
+    using TEntryDataWriter = std::function<std::uint32_t(platform::TStream& Archive, std::uint32_t Crc)>;
+    // The core add around the data: limits, local header, data of SourceCount source bytes
+    // written by WriteData, patched local header, directory entry.
+    void AddEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std::int64_t SourceCount,
+                  const TEntryDataWriter& WriteData);
+
+    // Loads the directory from FStream (zip_directory_reader.cpp).
+    void ReadCentralHeader();
+    bool LocateEndOfCentralHeader(TZipEndOfCentralHeader& Header);
+
+    TZipMode FMode = zmClosed;
+    platform::TStream* FStream = nullptr;
+    std::unique_ptr<platform::TStream> FFileStream;
+    std::int64_t FStartFileData = 0;
+    std::int64_t FEndFileData = 0;
+    std::vector<TZipHeader> FFiles;
+    platform::TBytes FComment;
+    const platform::TEncoding* FEncoding = nullptr;
+    bool FUTF8Support = true;
+    TZipProgressEvent FOnProgress;
+    std::string FCurrentFile;
+    TZipHeader FCurrentHeader;
+    // Refuses entry Index when its bytes overlap another entry's (zip bombs), naming both.
+    // The spans of all entries are measured on first use.
+    void CheckEntryDoesNotOverlap(int Index);
+
+    // Alive while the archive is open; entry streams hold a weak reference to it.
+    std::shared_ptr<const bool> FOpenArchive;
+    // Where the entries lie, measured by the first read; dropped when the archive closes.
+    std::optional<TEntrySpans> FEntrySpans;
+
+private:
+    // The entry's name for messages: decoded as for listing, or as code page 437 when its
+    // bytes do not decode.
+    std::string DisplayNameOf(int Index) const;
+    void WriteCentralDirectory();
+};
+
+} // namespace zip

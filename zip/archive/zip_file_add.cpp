@@ -1,0 +1,297 @@
+// Adding entries: from a file, a stream or a byte array, all ending in the core add, which
+// writes the local header, streams the data through the method's codec while computing its
+// CRC-32, patches the local header with the real sizes and CRC, and appends the entry to
+// the directory that Close writes.
+#include "zip/archive/zip_file.h"
+
+#include "platform/date_time.h"
+#include "platform/errors.h"
+#include "platform/file_stream.h"
+#include "platform/file_system.h"
+#include "platform/memory_stream.h"
+#include "platform/paths.h"
+#include "zip/codecs/compression_registry.h"
+#include "zip/format/dos_date_time.h"
+#include "zip/format/entry_name_check.h"
+#include "zip/archive/scoped_value.h"
+#include "zip/archive/verified_io.h"
+#include "zip/codecs/zcompression_stream.h"
+#include "zip/format/zip_exception.h"
+
+#include <algorithm>
+#include <utility>
+#include <zlib.h>
+
+namespace zip {
+
+namespace {
+
+// Sizes and offsets of a zip file without ZIP64 are 32-bit values.
+constexpr std::int64_t MAX_ZIP32_VALUE = 0xFFFFFFFF;
+// The end record counts entries in 16 bits.
+constexpr std::size_t MAX_ENTRIES = 65535;
+// Names, extra fields and comments carry 16-bit lengths.
+constexpr std::size_t MAX_FIELD_LENGTH = 65535;
+// Every attribute bit that a file's attribute word keeps when it is stored: 0x8, the
+// reparse-point bit 0x400 and everything from 0x8000 up are dropped.
+constexpr std::uint32_t PASSING_ATTRIBUTE_BITS = 0x7BF7;
+constexpr std::uint8_t ZIP_VERSION_20_LOW = static_cast<std::uint8_t>(ZIP_VERSION_20);
+
+// The archive stream as the codec sees it: everything passes through, except that a write
+// that would carry the archive past 32-bit offsets is refused before anything is stored.
+class TZip32LimitStream : public platform::TStream {
+public:
+    TZip32LimitStream(platform::TStream& archive, const std::string& entryName)
+        : FArchive(archive), FEntryName(entryName)
+    {
+    }
+
+    std::int64_t Read(void* buffer, std::int64_t count) override { return FArchive.Read(buffer, count); }
+    std::int64_t Write(const void* buffer, std::int64_t count) override
+    {
+        if (count > 0 && FArchive.Position() + count > MAX_ZIP32_VALUE)
+            throw EZipException(TZipMessage::SZipArchiveTooLarge, FEntryName);
+        return FArchive.Write(buffer, count);
+    }
+    std::int64_t Seek(std::int64_t offset, platform::TSeekOrigin origin) override
+    {
+        return FArchive.Seek(offset, origin);
+    }
+    std::int64_t Size() override { return FArchive.Size(); }
+    void SetSize(std::int64_t newSize) override { FArchive.SetSize(newSize); }
+
+private:
+    platform::TStream& FArchive;
+    const std::string& FEntryName;
+};
+
+std::uint16_t FieldLength(const TBytes& field)
+{
+    if (field.size() > MAX_FIELD_LENGTH)
+        throw EZipException(TZipMessage::SZipInvalidArgument);
+    return static_cast<std::uint16_t>(field.size());
+}
+
+void SetNameAndExtraLengths(TZipHeader& header)
+{
+    header.FileNameLength = FieldLength(header.FileName);
+    header.ExtraFieldLength = FieldLength(header.ExtraField);
+}
+
+// Entries carry at least version 20 (Deflate) in both version fields; the host byte of
+// MadeByVersion is kept.
+void RaiseVersionsTo20(TZipHeader& header)
+{
+    if ((header.MadeByVersion & 0xFF) < ZIP_VERSION_20_LOW)
+        header.MadeByVersion = static_cast<std::uint16_t>((header.MadeByVersion & 0xFF00) | ZIP_VERSION_20_LOW);
+    if (header.RequiredVersion < ZIP_VERSION_20)
+        header.RequiredVersion = ZIP_VERSION_20;
+}
+
+void CheckArchiveLimit(std::int64_t position, const std::string& entryName)
+{
+    if (position > MAX_ZIP32_VALUE)
+        throw EZipException(TZipMessage::SZipArchiveTooLarge, entryName);
+}
+
+// The file's last-write time as a packed local date and time; 0 when it cannot be read
+// or its year has no packed form.
+std::uint32_t FileModifiedDateTime(const std::string& path)
+{
+    const auto unixTime = platform::FileLastWriteTime(path);
+    if (!unixTime)
+        return 0;
+    return DateTimeToWinFileDate(platform::UnixTimeToLocal(*unixTime));
+}
+
+// Copies count bytes from source into codec in blocks of up to 1 MiB, extending the CRC-32
+// over exactly the bytes handed to the codec. A source that delivers fewer bytes than
+// announced fails with "Stream read error".
+std::uint32_t CopyWithChecksum(platform::TStream& source, platform::TStream& codec, std::int64_t count,
+                               std::uint32_t crc)
+{
+    if (count <= 0)
+        return crc;
+    TBytes buffer(static_cast<std::size_t>(std::min(count, platform::COPY_BLOCK_SIZE)));
+    while (count > 0) {
+        const std::int64_t block = std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer.size()));
+        source.ReadBuffer(buffer.data(), block);
+        crc = static_cast<std::uint32_t>(::crc32(crc, buffer.data(), static_cast<uInt>(block)));
+        codec.WriteBuffer(buffer.data(), block);
+        count -= block;
+    }
+    return crc;
+}
+
+void CheckRegistered(TZipCompression compression)
+{
+    if (!IsCompressionRegistered(compression))
+        throw EZipException(TZipMessage::SZipNotSupported, TZipCompressionToString(compression));
+}
+
+// The name as the archive stores it: bit 11 from the archive's UTF-8 switch, the bytes in
+// the encoding that bit selects.
+void SetEntryName(const TZipFile& zip, TZipHeader& header, const std::string& name)
+{
+    header.SetUTF8Support(zip.UTF8Support());
+    header.FileName = zip.GetTextEncode(header).GetBytes(name);
+    header.FileNameLength = FieldLength(header.FileName);
+    header.ExtraFieldLength = 0;
+}
+
+std::string EntryNameForMessages(const TZipFile& zip, const TZipHeader& header)
+{
+    try {
+        return zip.GetTextEncode(header).GetString(header.FileName);
+    } catch (const platform::EEncodingError&) {
+        // A prepared header may carry bytes that are not in its encoding; show them as 437.
+        return platform::TEncoding::CodePage437().GetString(header.FileName);
+    }
+}
+
+// The host's checks of a source path; the failure names the file it is about.
+void CheckSourcePath(const std::string& path)
+{
+    try {
+        platform::CheckPath(path);
+    } catch (const platform::EPathError& error) {
+        throw platform::EPathError(platform::FormatText(ZipMessageText(TZipMessage::SZipNamedRefusal), error.what(),
+                                                        platform::ExpandFileName(path)));
+    }
+}
+
+TCompressionHandler HandlerFor(std::uint16_t method)
+{
+    // Method numbers are one byte; a larger one is not registered.
+    if (method > 0xFF)
+        throw platform::EListError(platform::SListItemNotFound);
+    return CompressionHandler(static_cast<TZipCompression>(method));
+}
+
+} // namespace
+
+TPreparedFile TZipFile::PrepareFile(const std::string& FileName, const std::string& ArchiveFileName,
+                                   TZipCompression Compression) const
+{
+    CheckFileName(FileName);
+    CheckWritable();
+    CheckRegistered(Compression);
+    TPreparedFile prepared;
+    prepared.Source = std::make_unique<platform::TFileStream>(FileName, platform::TFileOpenMode::fmOpenRead);
+    CheckSourcePath(FileName);
+    const bool nameFromPath = ArchiveFileName.empty();
+    const std::string entryName = nameFromPath ? platform::ExtractFileName(FileName) : ArchiveFileName;
+    CheckEntryNameComesBackOut(entryName, nameFromPath ? TEntryNameScope::FileNamePart : TEntryNameScope::WithFolders,
+                               platform::ExpandFileName(FileName));
+
+    TZipHeader& header = prepared.Header;
+    header.CompressionMethod = Compression;
+    header.ModifiedDateTime = FileModifiedDateTime(FileName);
+    header.UncompressedSize =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(prepared.Source->Size(), 0, MAX_ZIP32_VALUE));
+    header.ExternalAttributes = platform::DosAttributesOf(FileName).value_or(PASSING_ATTRIBUTE_BITS) & PASSING_ATTRIBUTE_BITS;
+    SetEntryName(*this, header, entryName);
+    return prepared;
+}
+
+void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileName, TZipCompression Compression)
+{
+    TPreparedFile file = PrepareFile(FileName, ArchiveFileName, Compression);
+    const TScopedValue<std::string> currentFile(FCurrentFile, FileName);
+    Add(*file.Source, std::move(file.Header));
+}
+
+void TZipFile::Add(platform::TStream& Data, const std::string& ArchiveFileName, TZipCompression Compression,
+                   TFileAttributes ExternalAttributes)
+{
+    CheckFileName(ArchiveFileName);
+    CheckWritable();
+    CheckRegistered(Compression);
+    CheckEntryNameComesBackOut(ArchiveFileName, TEntryNameScope::WithFolders, ArchiveFileName);
+    TZipHeader header;
+    header.CompressionMethod = Compression;
+    header.ModifiedDateTime = DateTimeToWinFileDate(platform::NowLocal());
+    header.ExternalAttributes = ExternalAttributes.ToExternalAttributes();
+    SetEntryName(*this, header, ArchiveFileName);
+    Add(Data, std::move(header));
+}
+
+void TZipFile::Add(const platform::TBytes& Data, const std::string& ArchiveFileName, TZipCompression Compression)
+{
+    platform::TMemoryStream source(Data);
+    Add(source, ArchiveFileName, Compression);
+}
+
+void TZipFile::Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* CentralHeader)
+{
+    // Without an open stream there is nothing to write to; the forms above test this first.
+    CheckWritable();
+    const std::int64_t sourceStart = Data.Position();
+    const std::int64_t sourceCount = std::max<std::int64_t>(Data.Size() - sourceStart, 0);
+    AddEntry(LocalHeader, CentralHeader, sourceCount, [&](platform::TStream& archive, std::uint32_t crc) {
+        // The CRC-32 grows over the very bytes handed to the codec.
+        const TCompressionHandler handler = HandlerFor(LocalHeader.CompressionMethod);
+        const std::unique_ptr<platform::TStream> codec = handler.Compress(archive, *this, LocalHeader);
+        if (auto* deflate = dynamic_cast<TZCompressionStream*>(codec.get()))
+            deflate->OnProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
+        crc = CopyWithChecksum(Data, *codec, sourceCount, crc);
+        VerifySourceEnded(Data, FCurrentFile.empty() ? EntryNameForMessages(*this, LocalHeader) : FCurrentFile);
+        if (FOnProgress)
+            ReportProgress(codec->Position());
+        codec->Finish();
+        return crc;
+    });
+}
+
+void TZipFile::AddEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std::int64_t SourceCount,
+                        const TEntryDataWriter& WriteData)
+{
+    if (FFiles.size() >= MAX_ENTRIES)
+        throw EZipException(TZipMessage::SZipFileCountExceeded);
+    TZipHeader& local = LocalHeader;
+    const std::string entryName = EntryNameForMessages(*this, local);
+
+    // Everything that could not be recorded in 32 or 16 bits is refused before a byte is
+    // written, so the archive keeps its earlier entries untouched.
+    if (SourceCount > MAX_ZIP32_VALUE)
+        throw EZipException(TZipMessage::SZipEntryTooLarge, entryName);
+    RaiseVersionsTo20(local);
+    SetNameAndExtraLengths(local);
+    TZipHeader& central = CentralHeader != nullptr ? *CentralHeader : local;
+    if (CentralHeader != nullptr)
+        SetNameAndExtraLengths(central);
+    central.FileCommentLength = FieldLength(central.FileComment);
+    CheckArchiveLimit(FEndFileData, entryName);
+    local.LocalHeaderOffset = static_cast<std::uint32_t>(FEndFileData);
+    const TBytes localRecord = EncodeLocalHeader(local);
+    CheckArchiveLimit(FEndFileData + static_cast<std::int64_t>(localRecord.size()), entryName);
+
+    FStream->SetPosition(FEndFileData);
+    VerifyWrite(*FStream, localRecord);
+    const std::int64_t dataStart = FStream->Position();
+    local.UncompressedSize = static_cast<std::uint32_t>(SourceCount);
+    {
+        // The data is written through a view of the archive stream that keeps it within
+        // 32-bit offsets.
+        const TScopedValue<TZipHeader> currentHeader(FCurrentHeader, local);
+        TZip32LimitStream archive(*FStream, entryName);
+        local.CRC32 = WriteData(archive, local.CRC32);
+    }
+    const std::int64_t dataEnd = FStream->Position();
+    CheckArchiveLimit(dataEnd, entryName);
+    local.CompressedSize = static_cast<std::uint32_t>(dataEnd - dataStart);
+
+    if (CentralHeader != nullptr) {
+        central.UncompressedSize = local.UncompressedSize;
+        central.CompressedSize = local.CompressedSize;
+        central.CRC32 = local.CRC32;
+    }
+    // The patch must land, or the entry would carry zero sizes and CRC in its local header:
+    // only a patched entry moves the append position and joins the directory.
+    FStream->SetPosition(static_cast<std::int64_t>(local.LocalHeaderOffset) + LOCALHEADER_PATCH_OFFSET);
+    VerifyWrite(*FStream, EncodeLocalHeaderPatch(local));
+    FFiles.push_back(central);
+    FEndFileData = dataEnd;
+}
+
+} // namespace zip

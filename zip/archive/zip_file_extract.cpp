@@ -1,0 +1,219 @@
+// The archive object: reading entries as decompressing streams and extracting them to files.
+#include "zip/archive/zip_file.h"
+
+#include "platform/date_time.h"
+#include "platform/directory_handle.h"
+#include "platform/encoding.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "zip/archive/checked_copy.h"
+#include "zip/codecs/compression_registry.h"
+#include "zip/format/dos_date_time.h"
+#include "zip/archive/extract_path.h"
+#include "zip/codecs/fast_inflate_stream.h"
+#include "zip/archive/replacement_file.h"
+#include "zip/format/unicode_path_extra_field.h"
+#include "zip/codecs/zdecompression_stream.h"
+#include "zip/format/zip_exception.h"
+
+namespace zip {
+
+namespace {
+
+// Bits of the low attribute byte that are applied to an extracted file: all but the
+// volume-label bit.
+constexpr std::uint32_t DOS_ATTRIBUTE_MASK = 0xFF & ~0x08u;
+
+// Reads up to count bytes, continuing partial reads; what the stream does not deliver
+// stays as it was (zero).
+void ReadAvailable(platform::TStream& stream, std::uint8_t* buffer, std::int64_t count)
+{
+    while (count > 0) {
+        const std::int64_t got = stream.Read(buffer, count);
+        if (got <= 0)
+            return;
+        buffer += got;
+        count -= got;
+    }
+}
+
+std::uint32_t LittleEndian32(const std::uint8_t* bytes)
+{
+    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+}
+
+// The local header at the stream's position; it carries no made-by version, comment,
+// disk number, attributes or offset, so those stay 0.
+TZipHeader ReadLocalHeader(platform::TStream& stream)
+{
+    std::uint8_t signature[4] = {};
+    ReadAvailable(stream, signature, sizeof signature);
+    if (LittleEndian32(signature) != SIGNATURE_LOCALHEADER)
+        throw EZipException(TZipMessage::SZipInvalidLocalHeader);
+    TZipHeader header;
+    std::uint8_t fixed[LOCALHEADER_FIXED_SIZE] = {};
+    ReadAvailable(stream, fixed, LOCALHEADER_FIXED_SIZE);
+    DecodeLocalHeaderFixed(fixed, header);
+    header.FileName.assign(header.FileNameLength, 0);
+    ReadAvailable(stream, header.FileName.data(), header.FileNameLength);
+    if (header.ExtraFieldLength != 0) {
+        header.ExtraField.assign(header.ExtraFieldLength, 0);
+        ReadAvailable(stream, header.ExtraField.data(), header.ExtraFieldLength);
+    }
+    return header;
+}
+
+// Bit 0 in either header: the data cannot be read without a key.
+bool IsEncrypted(const TZipHeader& entry, const TZipHeader& localHeader)
+{
+    return ((entry.Flag | localHeader.Flag) & FLAG_ENCRYPTED) != 0;
+}
+
+// An existing file that may not be replaced (read-only for its owner, or not a regular
+// file) fails before anything is written, even for a user who could override it.
+void RefuseUnreplaceableTarget(const platform::TDirectoryHandle& folder, const std::string& fileName,
+                               const std::string& path)
+{
+    if (const int refusal = folder.ReplaceRefusal(fileName))
+        throw platform::EFCreateError(platform::TSystemFailure{path, refusal});
+}
+
+// The local header's date, as local time; an invalid date leaves the file's times alone.
+// A file system that refuses the time is not an error.
+void RestoreModificationTime(platform::TFileStream& file, std::uint32_t packedDateTime)
+{
+    platform::TDateTime local;
+    if (!WinFileDateToDateTime(packedDateTime, local))
+        return;
+    if (const auto seconds = platform::LocalToUnixTime(local))
+        platform::SetFileLastWriteTime(file, *seconds);
+}
+
+// Only entries made on MS-DOS carry MS-DOS attributes; a refusal is not an error. Set
+// after the time, so that a read-only result cannot block it.
+void RestoreDosAttributes(platform::TFileStream& file, const TZipHeader& entry)
+{
+    if ((entry.MadeByVersion >> 8) == MADEBY_MSDOS)
+        platform::ApplyDosAttributes(file, entry.ExternalAttributes & DOS_ATTRIBUTE_MASK);
+}
+
+// The entry being extracted, for the progress event; cleared on every way out.
+class TCurrentEntryScope {
+public:
+    TCurrentEntryScope(std::string& currentFile, TZipHeader& currentHeader, const TZipHeader& header)
+        : FCurrentFile(currentFile), FCurrentHeader(currentHeader)
+    {
+        FCurrentHeader = header;
+    }
+    ~TCurrentEntryScope()
+    {
+        FCurrentFile.clear();
+        FCurrentHeader = TZipHeader{};
+    }
+    TCurrentEntryScope(const TCurrentEntryScope&) = delete;
+    TCurrentEntryScope& operator=(const TCurrentEntryScope&) = delete;
+
+private:
+    std::string& FCurrentFile;
+    TZipHeader& FCurrentHeader;
+};
+
+} // namespace
+
+std::string TZipFile::DisplayNameOf(int Index) const
+{
+    try {
+        return InternalGetFileName(Index);
+    } catch (const platform::EEncodingError&) {
+        return platform::TEncoding::CodePage437().GetString(FFiles[static_cast<std::size_t>(Index)].FileName);
+    }
+}
+
+void TZipFile::CheckEntryDoesNotOverlap(int Index)
+{
+    // Entries added since the last measure (read-write mode) call for a new one.
+    if (!FEntrySpans || FEntrySpans->Count() != FFiles.size())
+        FEntrySpans.emplace(*FStream, FStartFileData, FFiles);
+    if (const auto other = FEntrySpans->OverlappingEntry(Index))
+        throw EZipException(TZipMessage::SZipEntryOverlaps, DisplayNameOf(Index), DisplayNameOf(*other));
+}
+
+std::unique_ptr<TEntryDataStream> TZipFile::Read(int Index, TZipHeader& LocalHeader)
+{
+    CheckReadable();
+    if (Index < 0 || Index >= static_cast<int>(FFiles.size()))
+        throw EZipException(TZipMessage::SZipFileNotFound);
+    CheckEntryDoesNotOverlap(Index);
+    const TZipHeader& entry = FFiles[static_cast<std::size_t>(Index)];
+    FStream->SetPosition(static_cast<std::int64_t>(entry.LocalHeaderOffset) + FStartFileData);
+    LocalHeader = ReadLocalHeader(*FStream);
+    // The codec comes from the directory entry, which a data descriptor never leaves blank.
+    const auto method = static_cast<TZipCompression>(entry.CompressionMethod & 0xFF);
+    if (IsEncrypted(entry, LocalHeader) && !(method == zcDeflate && HasDecompressHook()))
+        throw EZipException(TZipMessage::SZipEntryEncrypted, DisplayNameOf(Index));
+    const TCompressionHandler handler = CompressionHandler(method);
+    const auto reportProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
+    // The built-in Deflate is decoded by the fastest Inflate the build has.
+    const bool fastInflate = IsBuiltInInflate(method);
+    auto data = std::make_unique<TEntryDataStream>(
+        *FStream, FStream->Position(), static_cast<std::int64_t>(entry.CompressedSize), FOpenArchive,
+        [&](platform::TStream& input) {
+            return fastInflate ? MakeFastInflateStream(input, reportProgress) : handler.Decompress(input, *this, LocalHeader);
+        });
+    if (auto* inflate = dynamic_cast<TZDecompressionStream*>(&data->Decoder()))
+        inflate->OnProgress = reportProgress;
+    return data;
+}
+
+std::unique_ptr<TEntryDataStream> TZipFile::Read(const std::string& FileName, TZipHeader& LocalHeader)
+{
+    return Read(IndexOf(FileName), LocalHeader);
+}
+
+void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
+{
+    TZipHeader localHeader;
+    const std::unique_ptr<TEntryDataStream> data = Read(Index, localHeader);
+    const TCurrentEntryScope current(FCurrentFile, FCurrentHeader, localHeader);
+    // A copy: the progress event runs caller code while this entry is in use.
+    const TZipHeader entry = FFiles[static_cast<std::size_t>(Index)];
+
+    std::string name;
+    if (!GetUTF8PathFromExtraField(localHeader, name))
+        name = GetTextEncode(entry).GetString(entry.FileName);
+    const TExtractTarget target = ResolveExtractTarget(Path, name, CreateSubdirs);
+    if (target.IsFolder) {
+        if (CreateSubdirs)
+            OpenTargetFolder(target, name, true);
+        return;
+    }
+    // From here on the target's folder is reached only through its handle.
+    platform::TDirectoryHandle folder = OpenTargetFolder(target, name, CreateSubdirs);
+    const std::string& fileName = target.Segments.back();
+    RefuseUnreplaceableTarget(folder, fileName, target.Path);
+
+    FCurrentFile = target.Path;
+    TReplacementFile file(std::move(folder), fileName, target.Path);
+    CopyCheckedEntryData(*data, &file.Stream(), entry, name);
+    ReportProgress(entry.UncompressedSize);
+    RestoreModificationTime(file.Stream(), localHeader.ModifiedDateTime);
+    RestoreDosAttributes(file.Stream(), entry);
+    file.ReplaceTarget();
+}
+
+void TZipFile::Extract(const std::string& FileName, const std::string& Path, bool CreateSubdirs)
+{
+    Extract(IndexOf(FileName), Path, CreateSubdirs);
+}
+
+void TZipFile::ExtractAll(const std::string& Path)
+{
+    CheckReadable();
+    const int count = static_cast<int>(FFiles.size());
+    for (int index = 0; index < count; ++index)
+        Extract(index, Path, true);
+}
+
+} // namespace zip

@@ -1,0 +1,214 @@
+#include "zip/codecs/deflate_chunk_compressor.h"
+
+#include "zip/codecs/zlib_errors.h"
+
+#include <zlib.h>
+#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
+#include <libdeflate.h>
+#endif
+
+namespace zip {
+
+namespace {
+
+// libdeflate's level 6 writes archives a little smaller than zlib's level 6 (and zip -6),
+// about three times as fast.
+constexpr int LIBDEFLATE_LEVEL = 6;
+constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
+constexpr int ZLIB_MEMORY_LEVEL = 8;
+// The empty stored block that ends a joinable piece: length 0 and its complement.
+constexpr std::uint8_t EMPTY_STORED_BLOCK_LENGTHS[] = {0x00, 0x00, 0xFF, 0xFF};
+// What zlib writes for no input: one final fixed-code block holding only its end code.
+constexpr std::uint8_t EMPTY_DEFLATE_STREAM[] = {0x03, 0x00};
+
+// inflateEnd on every way out.
+class TInflateScope {
+public:
+    explicit TInflateScope(z_stream& stream) : FStream(stream)
+    {
+        ZCheck<EZCompressionError>(inflateInit2(&FStream, RAW_DEFLATE_WINDOW_BITS), false);
+    }
+    ~TInflateScope() { inflateEnd(&FStream); }
+    TInflateScope(const TInflateScope&) = delete;
+    TInflateScope& operator=(const TInflateScope&) = delete;
+
+private:
+    z_stream& FStream;
+};
+
+// Bit positions (from the first byte's lowest bit) of the final block's header and of the
+// end of the stream.
+struct TFinalBlockBits {
+    std::uint64_t Start = 0;
+    std::uint64_t End = 0;
+};
+
+// Inflating with Z_BLOCK stops at every block boundary; there data_type holds the unused
+// bits of the last byte consumed, 64 once the final block was begun and 128 at a boundary.
+TFinalBlockBits LocateFinalBlock(platform::TBytes& stream)
+{
+    z_stream inflater{};
+    const TInflateScope scope(inflater);
+    platform::TBytes scratch(65536);
+    inflater.next_in = stream.data();
+    inflater.avail_in = static_cast<uInt>(stream.size());
+    TFinalBlockBits bits;
+    for (;;) {
+        inflater.next_out = scratch.data();
+        inflater.avail_out = static_cast<uInt>(scratch.size());
+        const int result = inflate(&inflater, Z_BLOCK);
+        if (result != Z_OK && result != Z_BUF_ERROR)
+            throw EZCompressionError(ZLibErrorText(result == Z_STREAM_END ? Z_DATA_ERROR : result));
+        if (result == Z_BUF_ERROR && inflater.avail_in == 0)
+            throw EZCompressionError(ZLibErrorText(Z_DATA_ERROR)); // cut short
+        const std::uint64_t consumed = (stream.size() - inflater.avail_in) * 8 -
+                                       static_cast<std::uint64_t>(inflater.data_type & 7);
+        if ((inflater.data_type & 128) != 0) {
+            if ((inflater.data_type & 64) != 0) {
+                bits.End = consumed;
+                return bits;
+            }
+            bits.Start = consumed;
+        }
+    }
+}
+
+} // namespace
+
+void MakeDeflateStreamJoinable(platform::TBytes& stream)
+{
+    const TFinalBlockBits bits = LocateFinalBlock(stream);
+    stream[bits.Start / 8] &= static_cast<std::uint8_t>(~(1u << (bits.Start % 8)));
+    // The stored block's three header bits (not final, type 00) follow the last block at
+    // once, then padding to the byte boundary, then its lengths.
+    stream.resize((bits.End + 7) / 8);
+    const unsigned endBit = bits.End % 8;
+    if (endBit != 0)
+        stream.back() &= static_cast<std::uint8_t>((1u << endBit) - 1);
+    if (endBit == 0 || endBit > 8 - 3)
+        stream.push_back(0);
+    stream.insert(stream.end(), std::begin(EMPTY_STORED_BLOCK_LENGTHS), std::end(EMPTY_STORED_BLOCK_LENGTHS));
+}
+
+TDeflateBackend DefaultDeflateBackend()
+{
+#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
+    return TDeflateBackend::dbLibdeflate;
+#else
+    return TDeflateBackend::dbZlib;
+#endif
+}
+
+bool IsDeflateBackendAvailable(TDeflateBackend backend)
+{
+#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
+    return backend == TDeflateBackend::dbLibdeflate || backend == TDeflateBackend::dbZlib;
+#else
+    return backend == TDeflateBackend::dbZlib;
+#endif
+}
+
+struct TDeflateChunkCompressor::TState {
+    explicit TState(TDeflateBackend backend) : Backend(backend)
+    {
+        if (!IsDeflateBackendAvailable(backend))
+            throw EZCompressionError(ZLibErrorText(Z_VERSION_ERROR));
+#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
+        if (backend == TDeflateBackend::dbLibdeflate) {
+            Libdeflate = libdeflate_alloc_compressor(LIBDEFLATE_LEVEL);
+            if (Libdeflate == nullptr)
+                throw EZCompressionError(ZLibErrorText(Z_MEM_ERROR));
+            return;
+        }
+#endif
+        ZCheck<EZCompressionError>(deflateInit2(&Zlib, Z_DEFAULT_COMPRESSION, Z_DEFLATED, RAW_DEFLATE_WINDOW_BITS,
+                                                ZLIB_MEMORY_LEVEL, Z_DEFAULT_STRATEGY),
+                                   false);
+        ZlibStarted = true;
+    }
+
+    ~TState()
+    {
+#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
+        if (Libdeflate != nullptr)
+            libdeflate_free_compressor(Libdeflate);
+#endif
+        if (ZlibStarted)
+            deflateEnd(&Zlib);
+    }
+    TState(const TState&) = delete;
+    TState& operator=(const TState&) = delete;
+
+    void CompressWithZlib(const std::uint8_t* history, std::size_t historyCount, const std::uint8_t* data,
+                          std::size_t count, bool last, platform::TBytes& output)
+    {
+        ZCheck<EZCompressionError>(deflateReset(&Zlib), false);
+        if (historyCount > 0)
+            ZCheck<EZCompressionError>(deflateSetDictionary(&Zlib, history, static_cast<uInt>(historyCount)), false);
+        // A sync flush ends the piece with an empty stored block, on a byte boundary.
+        const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+        output.resize(deflateBound(&Zlib, static_cast<uLong>(count)) + 16);
+        Zlib.next_in = const_cast<Bytef*>(data);
+        Zlib.avail_in = static_cast<uInt>(count);
+        Zlib.next_out = output.data();
+        Zlib.avail_out = static_cast<uInt>(output.size());
+        for (;;) {
+            const int result = ZCheck<EZCompressionError>(deflate(&Zlib, flush), true);
+            const bool done = last ? result == Z_STREAM_END : Zlib.avail_in == 0 && Zlib.avail_out != 0;
+            if (done)
+                break;
+            const std::size_t used = output.size() - Zlib.avail_out;
+            output.resize(output.size() * 2);
+            Zlib.next_out = output.data() + used;
+            Zlib.avail_out = static_cast<uInt>(output.size() - used);
+        }
+        output.resize(output.size() - Zlib.avail_out);
+    }
+
+#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
+    void CompressWithLibdeflate(const std::uint8_t* data, std::size_t count, bool last, platform::TBytes& output)
+    {
+        output.resize(libdeflate_deflate_compress_bound(Libdeflate, count));
+        const std::size_t written = libdeflate_deflate_compress(Libdeflate, data, count, output.data(), output.size());
+        if (written == 0)
+            throw EZCompressionError(ZLibErrorText(Z_BUF_ERROR));
+        output.resize(written);
+        if (!last)
+            MakeDeflateStreamJoinable(output);
+    }
+#endif
+
+    TDeflateBackend Backend;
+    z_stream Zlib{};
+    bool ZlibStarted = false;
+#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
+    libdeflate_compressor* Libdeflate = nullptr;
+#endif
+};
+
+TDeflateChunkCompressor::TDeflateChunkCompressor(TDeflateBackend backend)
+    : FState(std::make_unique<TState>(backend))
+{
+}
+
+TDeflateChunkCompressor::~TDeflateChunkCompressor() = default;
+
+void TDeflateChunkCompressor::Compress(const std::uint8_t* history, std::size_t historyCount,
+                                       const std::uint8_t* data, std::size_t count, bool last,
+                                       platform::TBytes& output)
+{
+    if (count == 0 && last) {
+        // An empty entry is the same two bytes whichever library compresses.
+        output.assign(std::begin(EMPTY_DEFLATE_STREAM), std::end(EMPTY_DEFLATE_STREAM));
+        return;
+    }
+#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
+    if (FState->Backend == TDeflateBackend::dbLibdeflate) {
+        FState->CompressWithLibdeflate(data, count, last, output);
+        return;
+    }
+#endif
+    FState->CompressWithZlib(history, historyCount, data, count, last, output);
+}
+
+} // namespace zip

@@ -1,0 +1,129 @@
+#include "zip/codecs/fast_inflate_stream.h"
+
+#include "zip/codecs/zdecompression_stream.h"
+#include "zip/codecs/zlib_errors.h"
+
+#include <algorithm>
+#include <zlib.h>
+#if defined(COMPACTADOR_HAVE_ISAL)
+#include <isa-l/igzip_lib.h>
+#endif
+
+namespace zip {
+
+namespace {
+
+#if defined(COMPACTADOR_HAVE_ISAL)
+
+// Input blocks: larger than the Inflate stream's, for fewer reads of large entries.
+constexpr std::size_t INPUT_BLOCK_SIZE = 256 * 1024;
+constexpr std::int64_t MAX_ISAL_CHUNK = 1 << 30;
+
+class TIsalInflateStream : public platform::TStream {
+public:
+    TIsalInflateStream(platform::TStream& source, TInflateProgress onProgress)
+        : FSource(source), FSourcePosition(source.Position()), FOnProgress(std::move(onProgress)),
+          FState(std::make_unique<inflate_state>()), FBuffer(INPUT_BLOCK_SIZE)
+    {
+        isal_inflate_init(FState.get());
+        FState->crc_flag = ISAL_DEFLATE; // raw Deflate, no checksum: the engine checks the CRC-32
+    }
+
+    std::int64_t Read(void* buffer, std::int64_t count) override
+    {
+        if (count <= 0 || FEnded)
+            return 0;
+        if (FSource.Position() != FSourcePosition)
+            FSource.SetPosition(FSourcePosition);
+        FState->next_out = static_cast<std::uint8_t*>(buffer);
+        FState->avail_out = static_cast<std::uint32_t>(std::min(count, MAX_ISAL_CHUNK));
+        const std::uint32_t requested = FState->avail_out;
+        FSourceExhausted = false;
+        while (FState->avail_out > 0 && !FEnded) {
+            if (FState->avail_in == 0 && !FSourceExhausted)
+                Refill();
+            // isa-l may hold decoded bytes or input bits of its own: it is called even
+            // when no new input came, and only a call that makes no progress ends the read.
+            const std::uint32_t outBefore = FState->avail_out;
+            const std::uint32_t inBefore = FState->avail_in;
+            const int result = isal_inflate(FState.get());
+            if (result < 0 || result == ISAL_NEED_DICT)
+                throw EZDecompressionError(ZLibErrorText(Z_DATA_ERROR));
+            if (FState->block_state == ISAL_BLOCK_FINISH)
+                FEnded = true;
+            else if (FSourceExhausted && FState->avail_out == outBefore && FState->avail_in == inBefore)
+                break;
+        }
+        if (FEnded)
+            GiveBackUnusedInput();
+        const std::int64_t delivered = requested - FState->avail_out;
+        FTotalOut += delivered;
+        return delivered;
+    }
+
+    std::int64_t Write(const void*, std::int64_t) override { throw EZDecompressionError(SZInvalidOperation); }
+
+    std::int64_t Seek(std::int64_t offset, platform::TSeekOrigin origin) override
+    {
+        if (offset == 0 && origin == platform::TSeekOrigin::soCurrent)
+            return FTotalOut;
+        throw EZDecompressionError(SZInvalidOperation);
+    }
+
+    std::int64_t Size() override { throw EZDecompressionError(SZInvalidOperation); }
+
+private:
+    void Refill()
+    {
+        const std::int64_t got = FSource.Read(FBuffer.data(), static_cast<std::int64_t>(FBuffer.size()));
+        if (got <= 0) {
+            FSourceExhausted = true;
+            return;
+        }
+        FState->next_in = FBuffer.data();
+        FState->avail_in = static_cast<std::uint32_t>(got);
+        FSourcePosition = FSource.Position();
+        if (FOnProgress)
+            FOnProgress(*this);
+    }
+
+    // The input after the end of the Deflate data, whole bytes still in isa-l's bit
+    // buffer included, goes back to the source, which then stands right after the data.
+    void GiveBackUnusedInput()
+    {
+        const std::int64_t unused = FState->avail_in + FState->read_in_length / 8;
+        FState->avail_in = 0;
+        FState->read_in_length = 0;
+        FState->read_in = 0;
+        if (unused == 0)
+            return;
+        FSourcePosition = FSource.Seek(-unused, platform::TSeekOrigin::soCurrent);
+    }
+
+    platform::TStream& FSource;
+    std::int64_t FSourcePosition;
+    TInflateProgress FOnProgress;
+    std::unique_ptr<inflate_state> FState;
+    platform::TBytes FBuffer;
+    std::int64_t FTotalOut = 0;
+    bool FEnded = false;
+    bool FSourceExhausted = false;
+};
+
+#endif
+
+} // namespace
+
+std::unique_ptr<platform::TStream> MakeFastInflateStream(platform::TStream& input, TInflateProgress onProgress)
+{
+#if defined(COMPACTADOR_HAVE_ISAL)
+    return std::make_unique<TIsalInflateStream>(input, std::move(onProgress));
+#else
+    constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
+    auto inflate = std::make_unique<TZDecompressionStream>(input, RAW_DEFLATE_WINDOW_BITS);
+    inflate->OnProgress = std::move(onProgress);
+    return inflate;
+#endif
+}
+
+} // namespace zip
