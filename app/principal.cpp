@@ -1,6 +1,6 @@
 #include "app/principal.h"
 
-#include "app/archive_commands.h"
+#include "commands/archive_commands.h"
 #include "app/folder_chooser.h"
 #include "app/folder_files.h"
 #include "app/memo_lines.h"
@@ -69,8 +69,8 @@ constexpr TSelectDirOpts PICKER_OPTIONS = sdAllowCreate | sdPerformCreate | sdPr
 
 TfrmCompactador::TfrmCompactador(QWidget* parent)
     : QWidget(parent),
-      FUpdateArchive(platform::UPDATE_ARCHIVE_PATH),
-      FUpdateFolder(platform::UPDATE_EXTRACTION_FOLDER),
+      FUpdateArchive(commands::UPDATE_ARCHIVE_PATH),
+      FUpdateFolder(commands::UPDATE_EXTRACTION_FOLDER),
       ImageList1(FolderImage()),
       FJob([this](std::int64_t done, std::int64_t total, const QString& fileName) { WorkProgressed(done, total, fileName); },
            [this](std::exception_ptr failure) { WorkFinished(failure); })
@@ -248,8 +248,8 @@ void TfrmCompactador::btnCompactaClick()
     const std::vector<std::string> sources = AnchoredToCurrentFolder(MemoLines(*Memo1.document()));
     StartWork(
         [destination, sources](TArchiveJob::TReporter& reporter) {
-            reporter.SetTotal(BytesToPack(sources));
-            PackFiles(destination, sources, zip::zcDeflate, reporter.Event());
+            reporter.SetTotal(commands::BytesToPack(sources));
+            commands::PackFiles(destination, sources, zip::zcDeflate, reporter.Event());
         },
         // The command finishes the archive before it returns, so the message only ever
         // follows a complete archive.
@@ -263,8 +263,8 @@ void TfrmCompactador::btnDescompactaClick()
 {
     StartWork(
         [archive = FUpdateArchive, folder = FUpdateFolder](TArchiveJob::TReporter& reporter) {
-            reporter.SetTotal(BytesToUnpack(archive));
-            UnpackArchive(archive, folder, reporter.Event());
+            reporter.SetTotal(commands::BytesToUnpack(archive));
+            commands::UnpackArchive(archive, folder, reporter.Event());
         },
         // No message: the full bar shows it finished, then the strip goes.
         [this] {

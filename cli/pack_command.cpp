@@ -1,5 +1,5 @@
 // compactador-cli pack [-0] ARCHIVE [--] FILE...  |  pack [-0] ARCHIVE --from LIST
-#include "app/archive_commands.h"
+#include "commands/archive_commands.h"
 #include "cli/commands.h"
 #include "platform/console.h"
 #include "platform/file_contents.h"
@@ -57,7 +57,7 @@ TPackRequest ParsePackArguments(const TArguments& args)
 // the window splits its list.
 std::vector<std::string> ReadSourceList(const std::string& listFile)
 {
-    return app::SplitSourceListFile(platform::ReadFileToEnd(listFile));
+    return commands::SplitSourceListFile(platform::ReadFileToEnd(listFile));
 }
 
 // One line on a terminal's stderr, rewritten as each file's data is copied.
@@ -96,14 +96,14 @@ int RunPack(const TArguments& args)
     // The list is read before the archive is created, so a missing list replaces nothing;
     // nor does a list that is the archive itself.
     if (!request.ListFile.empty())
-        app::RefuseDestinationAsSource(request.Archive, request.ListFile);
+        commands::RefuseDestinationAsSource(request.Archive, request.ListFile);
     const std::vector<std::string> sources = request.ListFile.empty() ? request.Files : ReadSourceList(request.ListFile);
     TProgressLine progressLine;
     zip::TZipProgressEvent onProgress;
     if (platform::StandardErrorIsTerminal())
         onProgress = [&progressLine](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader& header,
                                      std::int64_t position) { progressLine.Show(fileName, header, position); };
-    app::PackFiles(request.Archive, sources, request.Method, std::move(onProgress));
+    commands::PackFiles(request.Archive, sources, request.Method, std::move(onProgress));
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // compactador-cli unpack [ARCHIVE FOLDER]: every entry extracted under FOLDER; without
 // arguments, the fixed update archive into the fixed extraction folder.
-#include "app/archive_commands.h"
+#include "commands/archive_commands.h"
 #include "cli/commands.h"
 #include "platform/console.h"
 
@@ -42,9 +42,9 @@ int RunUnpack(const TArguments& args)
         onProgress = [&progressLine](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader&,
                                      std::int64_t position) { progressLine.Show(fileName, position); };
     if (args.empty())
-        app::UnpackArchive(platform::UPDATE_ARCHIVE_PATH, platform::UPDATE_EXTRACTION_FOLDER, std::move(onProgress));
+        commands::UnpackArchive(commands::UPDATE_ARCHIVE_PATH, commands::UPDATE_EXTRACTION_FOLDER, std::move(onProgress));
     else
-        app::UnpackArchive(args[0], args[1], std::move(onProgress));
+        commands::UnpackArchive(args[0], args[1], std::move(onProgress));
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // The pack command where POSIX hosts differ: sources that are not regular files, names that
 // Windows cannot hold, symbolic links to the archive, and the permission bits it keeps.
-#include "app/archive_commands.h"
+#include "commands/archive_commands.h"
 #include "platform/paths.h"
 #include "support/pack_fixture.h"
 #include "support/test_support.h"
@@ -65,10 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PackCommand, ArchiveNamedThroughASymbolicLinkIsNotASource)
 {
     const std::string archive = Dir / "out.zip";
-    app::PackFiles(archive, {File("old.txt", "the old archive")});
+    commands::PackFiles(archive, {File("old.txt", "the old archive")});
     const platform::TBytes oldArchive = ReadFileBytes(archive);
     std::filesystem::create_symlink(archive, Dir / "link.zip");
-    EXPECT_EQ(ErrorOf([&] { app::PackFiles(archive, {File("one.txt", "1"), Dir / "link.zip"}); }),
+    EXPECT_EQ(ErrorOf([&] { commands::PackFiles(archive, {File("one.txt", "1"), Dir / "link.zip"}); }),
               "Cannot open file \"" + (Dir / "link.zip") +
                   "\". The process cannot access the file because it is being used by another process");
     EXPECT_EQ(ReadFileBytes(archive), oldArchive);
@@ -80,7 +80,7 @@ TEST_F(PackCommand, NewArchiveKeepsThePermissionsOfTheOneItReplaces)
     const std::string archive = Dir / "out.zip";
     WriteFileText(archive, "old");
     std::filesystem::permissions(PathOf(archive), static_cast<std::filesystem::perms>(0640));
-    app::PackFiles(archive, {File("a.txt", "a")});
+    commands::PackFiles(archive, {File("a.txt", "a")});
     EXPECT_EQ(std::filesystem::status(PathOf(archive)).permissions() & std::filesystem::perms::all,
               static_cast<std::filesystem::perms>(0640));
     EXPECT_EQ(NamesIn(archive), (std::vector<std::string>{"a.txt"}));

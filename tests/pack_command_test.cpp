@@ -1,6 +1,6 @@
 // The pack command and the source list it takes: what the archive holds after success and
 // after each kind of failure.
-#include "app/archive_commands.h"
+#include "commands/archive_commands.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "support/pack_fixture.h"
@@ -39,7 +39,7 @@ class SourceLines : public ::testing::TestWithParam<TSplitCase> {};
 
 TEST_P(SourceLines, SplitAtEveryLineBreakDroppingOnlyTheFinalEmptyPiece)
 {
-    EXPECT_EQ(app::SplitSourceLines(GetParam().Text), GetParam().Lines);
+    EXPECT_EQ(commands::SplitSourceLines(GetParam().Text), GetParam().Lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PackCommand, EmptyListMakesTheBareEndRecord)
 {
-    app::PackFiles(Dir / "empty.zip", {});
+    commands::PackFiles(Dir / "empty.zip", {});
     EXPECT_EQ(ReadFileBytes(Dir / "empty.zip"), EMPTY_ARCHIVE);
 }
 
@@ -64,7 +64,7 @@ TEST_F(PackCommand, EachSourceBecomesAnEntryNamedByItsFileNamePart)
     const std::vector<std::string> sources = {File("a/x.txt", "first"), File("b/x.txt", "second"),
                                               File("c/Relatório.txt", "terceiro")};
     std::vector<std::string> progressFiles;
-    app::PackFiles(archive, sources, zip::zcDeflate,
+    commands::PackFiles(archive, sources, zip::zcDeflate,
                    [&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader&, std::int64_t) {
                        if (progressFiles.empty() || progressFiles.back() != fileName)
                            progressFiles.push_back(fileName);
@@ -80,7 +80,7 @@ TEST_F(PackCommand, EachSourceBecomesAnEntryNamedByItsFileNamePart)
 TEST_F(PackCommand, StoredMethodIsUsedForEveryEntry)
 {
     const std::string archive = Dir / "stored.zip";
-    app::PackFiles(archive, {File("a.txt", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"), File("b.txt", "")}, zip::zcStored);
+    commands::PackFiles(archive, {File("a.txt", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"), File("b.txt", "")}, zip::zcStored);
     for (const auto& header : HeadersIn(archive)) {
         EXPECT_EQ(header.CompressionMethod, zip::zcStored);
         EXPECT_EQ(header.CompressedSize, header.UncompressedSize);
@@ -122,11 +122,11 @@ class PackOwnArchive : public PackCommand, public ::testing::WithParamInterface<
 TEST_P(PackOwnArchive, FailsBeforeAnythingIsReplaced)
 {
     const std::string archive = Dir / "out.zip";
-    app::PackFiles(archive, {File("old.txt", "the old archive")});
+    commands::PackFiles(archive, {File("old.txt", "the old archive")});
     const TBytes oldArchive = ReadFileBytes(archive);
     std::filesystem::create_hard_link(PathOf(archive), PathOf(Dir / "hard.zip"));
     const std::string source = InDir(GetParam().Source);
-    EXPECT_EQ(ErrorOf([&] { app::PackFiles(archive, {File("one.txt", "1"), source, File("two.txt", "2")}); }),
+    EXPECT_EQ(ErrorOf([&] { commands::PackFiles(archive, {File("one.txt", "1"), source, File("two.txt", "2")}); }),
               "Cannot open file \"" + platform::ExpandFileName(source) +
                   "\". The process cannot access the file because it is being used by another process");
     EXPECT_EQ(ReadFileBytes(archive), oldArchive);
@@ -157,7 +157,7 @@ TEST_F(PackCommand, DestinationThatCannotBeCreatedFailsBeforeAnySourceIsRead)
         {"", MissingFileText()},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ErrorOf([&] { app::PackFiles(c.Destination, {source}); }),
+        EXPECT_EQ(ErrorOf([&] { commands::PackFiles(c.Destination, {source}); }),
                   "Cannot create file \"" + c.Destination + "\". " + c.Reason);
     }
     EXPECT_EQ(ReadFileText(readOnly), "keep me");
@@ -173,12 +173,12 @@ TEST_F(PackCommand, FailureWhileFinishingIsRaisedAndLeavesTheOldArchive)
     if (!mount.Mounted())
         GTEST_SKIP() << "needs root and a host that lets it mount a tmpfs";
     const std::string archive = HostPath(volume, "full.zip");
-    app::PackFiles(archive, {File("old.txt", "the old archive")});
+    commands::PackFiles(archive, {File("old.txt", "the old archive")});
     const TBytes oldArchive = ReadFileBytes(archive);
     // The old archive takes one 4 KiB page of the 64 KiB volume; one stored entry fills the
     // rest to the last byte: the entry fits, the central directory does not.
     const std::string source = File("f", std::string(65536 - 4096 - 30 - 1, 'f'));
-    EXPECT_EQ(ErrorOf([&] { app::PackFiles(archive, {source}, zip::zcStored); }), "Error writing zip file");
+    EXPECT_EQ(ErrorOf([&] { commands::PackFiles(archive, {source}, zip::zcStored); }), "Error writing zip file");
     EXPECT_EQ(ReadFileBytes(archive), oldArchive);
     EXPECT_EQ(FolderNames(volume), (std::vector<std::string>{"full.zip"}));
 }
@@ -186,7 +186,7 @@ TEST_F(PackCommand, FailureWhileFinishingIsRaisedAndLeavesTheOldArchive)
 TEST_F(PackCommand, CancelLeavesTheOldArchiveByteForByte)
 {
     const std::string archive = Dir / "out.zip";
-    app::PackFiles(archive, {File("old.txt", "the old archive")});
+    commands::PackFiles(archive, {File("old.txt", "the old archive")});
     const TBytes oldArchive = ReadFileBytes(archive);
     const std::vector<std::string> sources = {File("a.txt", "first"), File("b.txt", std::string(300000, 'b'))};
     int progressCalls = 0;
@@ -196,7 +196,7 @@ TEST_F(PackCommand, CancelLeavesTheOldArchiveByteForByte)
         if (fileName == sources[1])
             throw platform::EAbort();
     };
-    EXPECT_THROW(app::PackFiles(archive, sources, zip::zcDeflate, cancelInSecondFile), platform::EAbort);
+    EXPECT_THROW(commands::PackFiles(archive, sources, zip::zcDeflate, cancelInSecondFile), platform::EAbort);
     EXPECT_GT(progressCalls, 1);
     EXPECT_EQ(ReadFileBytes(archive), oldArchive);
     EXPECT_EQ(FolderNames(Utf8Of(Dir.Path())), (std::vector<std::string>{"a.txt", "b.txt", "old.txt", "out.zip"}));

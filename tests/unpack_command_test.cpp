@@ -1,9 +1,9 @@
 // The unpack command and compactador-cli unpack and test: exit codes, messages, writing
 // nothing when testing, and a round trip through the pack command.
-#include "app/archive_commands.h"
+#include "commands/archive_commands.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
-#include "platform/update_paths.h"
+#include "commands/update_paths.h"
 #include "support/file_tree.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
@@ -90,11 +90,11 @@ TEST_F(CliCommand, UnpackFailureExitsWith1AndTheMessage)
 
 TEST_F(CliCommand, UnpackWithoutArgumentsUsesTheFixedUpdateArchive)
 {
-    if (fs::exists(platform::UPDATE_ARCHIVE_PATH))
+    if (fs::exists(commands::UPDATE_ARCHIVE_PATH))
         GTEST_SKIP() << "an update archive is installed on this machine; it is not touched";
     const auto result = Cli("unpack");
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Errors, std::string("compactador-cli: Cannot open file \"") + platform::UPDATE_ARCHIVE_PATH +
+    EXPECT_EQ(result.Errors, std::string("compactador-cli: Cannot open file \"") + commands::UPDATE_ARCHIVE_PATH +
                                  "\". No such file or directory\n");
 }
 
@@ -188,8 +188,8 @@ TEST_P(RoundTrip, PackThenUnpackGivesTheSameFilesTimesAndReadOnlyState)
     }
     MakeReadOnly((sources / "locked.txt").string());
 
-    app::PackFiles(temp / "round.zip", files, GetParam());
-    app::UnpackArchive(temp / "round.zip", temp / "out");
+    commands::PackFiles(temp / "round.zip", files, GetParam());
+    commands::UnpackArchive(temp / "round.zip", temp / "out");
 
     const auto in = ReadTree(sources);
     const auto out = ReadTree(temp.Path() / "out");

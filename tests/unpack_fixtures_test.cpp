@@ -1,7 +1,7 @@
 // Archives made by the peer tools (tests/fixtures, see make_fixtures.sh) unpack to the
 // same tree as unzip gives, list the same names, sizes and CRC-32s as Python's zipfile
 // reports, and pass the test command.
-#include "app/archive_commands.h"
+#include "commands/archive_commands.h"
 #include "support/file_tree.h"
 #include "support/test_support.h"
 
@@ -68,7 +68,7 @@ TEST_P(FixtureArchive, UnpacksToTheSameFilesBytesAndTimesAsUnzip)
     const TTempDir temp;
     const std::string ours = temp / "ours";
     const std::string peer = temp / "peer";
-    app::UnpackArchive(Archive(), ours);
+    commands::UnpackArchive(Archive(), ours);
     const auto unzip = RunCommand("TZ=UTC unzip -qq -o " + ShellQuote(Archive()) + " -d " + ShellQuote(peer));
     ASSERT_EQ(unzip.ExitCode, 0) << unzip.Errors;
 

@@ -2,7 +2,7 @@
 // holds, and the check that a failing list changes nothing at the destination.
 #pragma once
 
-#include "app/archive_commands.h"
+#include "commands/archive_commands.h"
 #include "platform/paths.h"
 #include "support/test_support.h"
 #include "zip/archive/zip_file.h"
@@ -82,7 +82,7 @@ protected:
         File("one.txt", "1");
         File("two.txt", "2");
         const std::string archive = Dir / "out.zip";
-        const auto pack = [&] { app::PackFiles(archive, app::SplitSourceLines(InDir(c.ListText))); };
+        const auto pack = [&] { commands::PackFiles(archive, commands::SplitSourceLines(InDir(c.ListText))); };
         EXPECT_EQ(ErrorOf(pack), InDir(c.Message));
         EXPECT_FALSE(std::filesystem::exists(PathOf(archive)));
         std::vector<std::string> namesWithout = otherNames;

@@ -1,11 +1,11 @@
 // The bytes each archive command will handle, for showing its progress.
-#include "app/archive_commands.h"
+#include "commands/archive_commands.h"
 
 #include "zip/archive/zip_file.h"
 
 #include <filesystem>
 
-namespace app {
+namespace commands {
 
 std::int64_t BytesToPack(const std::vector<std::string>& sources)
 {
@@ -35,4 +35,4 @@ std::int64_t BytesToUnpack(const std::string& archive)
     }
 }
 
-} // namespace app
+} // namespace commands

@@ -1,9 +1,9 @@
 // The unpack command: every entry of an archive extracted under a folder.
-#include "app/archive_commands.h"
+#include "commands/archive_commands.h"
 
 #include "zip/archive/zip_file.h"
 
-namespace app {
+namespace commands {
 
 void UnpackArchive(const std::string& archive, const std::string& folder, zip::TZipProgressEvent onProgress)
 {
@@ -14,4 +14,4 @@ void UnpackArchive(const std::string& archive, const std::string& folder, zip::T
     zipFile.Close();
 }
 
-} // namespace app
+} // namespace commands

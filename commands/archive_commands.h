@@ -2,7 +2,7 @@
 // command-line tool and the tests use them directly. Neither catches errors.
 #pragma once
 
-#include "platform/update_paths.h"
+#include "commands/update_paths.h"
 #include "zip/archive/zip_file.h"
 #include "zip/format/zip_records.h"
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace commands {
 
 // The source list as the window reads it: the text split at line breaks (CR LF, LF or CR),
 // where only the empty piece after a final line break is dropped.
@@ -40,8 +40,8 @@ void RefuseDestinationAsSource(const std::string& destination, const std::string
 // The unpack command: extracts every entry of the archive into the folder, recreating
 // sub-folders and replacing existing files. onProgress, when set, follows the
 // decompression of each file.
-void UnpackArchive(const std::string& archive = platform::UPDATE_ARCHIVE_PATH,
-                   const std::string& folder = platform::UPDATE_EXTRACTION_FOLDER,
+void UnpackArchive(const std::string& archive = commands::UPDATE_ARCHIVE_PATH,
+                   const std::string& folder = commands::UPDATE_EXTRACTION_FOLDER,
                    zip::TZipProgressEvent onProgress = {});
 
 // The bytes a command will handle, for showing its progress: the sizes of the sources
@@ -50,4 +50,4 @@ void UnpackArchive(const std::string& archive = platform::UPDATE_ARCHIVE_PATH,
 std::int64_t BytesToPack(const std::vector<std::string>& sources);
 std::int64_t BytesToUnpack(const std::string& archive);
 
-} // namespace app
+} // namespace commands

@@ -1,7 +1,7 @@
 // The fixed update paths: the update archive and the folder it is unpacked into.
 #pragma once
 
-namespace platform {
+namespace commands {
 
 #ifdef _WIN32
 inline constexpr const char* UPDATE_ARCHIVE_PATH = "D:\\Vordanquelix\\Update\\Balomix.zip";
@@ -12,4 +12,4 @@ inline constexpr const char* UPDATE_ARCHIVE_PATH = "/mnt/d/Vordanquelix/Update/B
 inline constexpr const char* UPDATE_EXTRACTION_FOLDER = "/mnt/d/Vordanquelix/";
 #endif
 
-} // namespace platform
+} // namespace commands

@@ -3,14 +3,14 @@
 // only once complete and closed. Any failure (a failing line, a full disk, a cancel)
 // drops the temporary file, so the destination keeps exactly what it held, or stays
 // absent.
-#include "app/archive_commands.h"
+#include "commands/archive_commands.h"
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "zip/archive/replacement_file.h"
 #include "zip/archive/zip_file.h"
 
-namespace app {
+namespace commands {
 
 namespace {
 
@@ -62,4 +62,4 @@ void PackFiles(const std::string& destination, const std::vector<std::string>& s
     FinishAndReplace(archive, output);
 }
 
-} // namespace app
+} // namespace commands

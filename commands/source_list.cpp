@@ -1,9 +1,9 @@
 // The window's source list as lines: the text split at line breaks.
-#include "app/archive_commands.h"
+#include "commands/archive_commands.h"
 
 #include <string_view>
 
-namespace app {
+namespace commands {
 
 std::vector<std::string> SplitSourceLines(const std::string& text)
 {
@@ -31,4 +31,4 @@ std::vector<std::string> SplitSourceListFile(const std::string& bytes)
     return SplitSourceLines(bytes);
 }
 
-} // namespace app
+} // namespace commands
