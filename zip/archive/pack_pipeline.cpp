@@ -67,13 +67,25 @@ void TPackPipeline::OpenNextSource(TSlot& slot)
     FReading->Remaining = count;
 }
 
-bool TPackPipeline::ClaimChunk(std::shared_ptr<TSlot>& slot, platform::TBytes& input, std::size_t& historyCount)
+std::shared_ptr<TPackPipeline::TSlot> TPackPipeline::ClaimSlot()
 {
-    slot = std::make_shared<TSlot>();
+    std::unique_lock lock(FLock);
+    FRoomForMore.wait(lock, [this] {
+        return FStopping || FNoMoreClaims ||
+               (FSlots.size() < FSettings.MaxPendingChunks && FPendingBytes < FSettings.MaxPendingBytes);
+    });
+    if (FStopping || FNoMoreClaims)
+        return nullptr;
+    auto slot = std::make_shared<TSlot>();
     FSlots.push_back(slot);
+    return slot;
+}
+
+bool TPackPipeline::ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t& historyCount)
+{
     try {
         if (!FReading)
-            OpenNextSource(*slot);
+            OpenNextSource(slot);
         TReading& reading = *FReading;
         const auto length = static_cast<std::size_t>(
             std::min<std::int64_t>(reading.Remaining, static_cast<std::int64_t>(FSettings.ChunkSize)));
@@ -83,13 +95,11 @@ bool TPackPipeline::ClaimChunk(std::shared_ptr<TSlot>& slot, platform::TBytes& i
         std::copy_n(reading.History.begin(), historyCount, input.begin());
         reading.Stream->ReadBuffer(input.data() + historyCount, static_cast<std::int64_t>(length));
         reading.Remaining -= static_cast<std::int64_t>(length);
-        slot->Chunk.Length = static_cast<std::int64_t>(length);
-        slot->Chunk.Last = reading.Remaining == 0;
-        FPendingBytes += length;
-        if (slot->Chunk.Last) {
+        slot.Chunk.Length = static_cast<std::int64_t>(length);
+        slot.Chunk.Last = reading.Remaining == 0;
+        if (slot.Chunk.Last) {
             VerifySourceEnded(*reading.Stream, reading.Name);
             FReading.reset(); // closes the source
-            FNoMoreClaims = FNextSource == FSourceCount;
         } else if (primed) {
             const std::size_t kept = std::min(input.size(), DEFLATE_WINDOW_SIZE);
             reading.History.assign(input.end() - static_cast<std::ptrdiff_t>(kept), input.end());
@@ -97,10 +107,8 @@ bool TPackPipeline::ClaimChunk(std::shared_ptr<TSlot>& slot, platform::TBytes& i
         return true;
     } catch (...) {
         // Nothing after a failing source is read: the writer stops there.
-        slot->Error = std::current_exception();
-        slot->Ready = true;
+        slot.Error = std::current_exception();
         FReading.reset();
-        FNoMoreClaims = true;
         return false;
     }
 }
@@ -113,40 +121,53 @@ void TPackPipeline::Work()
         std::shared_ptr<TSlot> slot;
         std::size_t historyCount = 0;
         {
-            std::unique_lock lock(FLock);
-            FRoomForMore.wait(lock, [this] {
-                return FStopping || FNoMoreClaims ||
-                       (FSlots.size() < FSettings.MaxPendingChunks && FPendingBytes < FSettings.MaxPendingBytes);
-            });
-            if (FStopping || FNoMoreClaims)
+            const std::lock_guard reading(FReadLock);
+            slot = ClaimSlot();
+            if (!slot)
                 return;
-            if (!ClaimChunk(slot, input, historyCount)) {
-                lock.unlock();
+            const bool read = ReadChunk(*slot, input, historyCount);
+            {
+                const std::lock_guard lock(FLock);
+                FPendingBytes += static_cast<std::size_t>(slot->Chunk.Length);
+                if (!read) {
+                    slot->Ready = true;
+                    FNoMoreClaims = true;
+                } else if (slot->Chunk.Last && FNextSource == FSourceCount) {
+                    FNoMoreClaims = true;
+                }
+            }
+            if (!read) {
                 FChunkReady.notify_all();
                 FRoomForMore.notify_all();
                 return;
             }
         }
-        TPackedChunk& chunk = slot->Chunk;
-        try {
-            const std::uint8_t* data = input.data() + historyCount;
-            const auto length = static_cast<std::size_t>(chunk.Length);
-            chunk.Crc32 = UpdateCrc32(0, data, length);
-            if (FDeflate) {
-                if (!compressor)
-                    compressor = std::make_unique<TDeflateChunkCompressor>(FSettings.Backend);
-                compressor->Compress(input.data(), historyCount, data, length, chunk.Last, chunk.Data);
-            } else {
-                chunk.Data.assign(data, data + length);
-            }
-        } catch (...) {
-            slot->Error = std::current_exception();
-        }
+        CompressChunk(*slot, input, historyCount, compressor);
         {
             const std::lock_guard lock(FLock);
             slot->Ready = true;
         }
         FChunkReady.notify_all();
+    }
+}
+
+void TPackPipeline::CompressChunk(TSlot& slot, const platform::TBytes& input, std::size_t historyCount,
+                                  std::unique_ptr<TDeflateChunkCompressor>& compressor) const
+{
+    TPackedChunk& chunk = slot.Chunk;
+    try {
+        const std::uint8_t* data = input.data() + historyCount;
+        const auto length = static_cast<std::size_t>(chunk.Length);
+        chunk.Crc32 = UpdateCrc32(0, data, length);
+        if (FDeflate) {
+            if (!compressor)
+                compressor = std::make_unique<TDeflateChunkCompressor>(FSettings.Backend);
+            compressor->Compress(input.data(), historyCount, data, length, chunk.Last, chunk.Data);
+        } else {
+            chunk.Data.assign(data, data + length);
+        }
+    } catch (...) {
+        slot.Error = std::current_exception();
     }
 }
 

@@ -77,23 +77,33 @@ private:
 
     void Work();
     void StopThreads();
-    // Under the lock: claims the next chunk and reads its source bytes into input, after
-    // the history that precedes them. False when there is nothing left to claim.
-    bool ClaimChunk(std::shared_ptr<TSlot>& slot, platform::TBytes& input, std::size_t& historyCount);
+    // Under FReadLock: waits for room, then claims the next slot in archive order; null
+    // when there is nothing left to claim or the pipeline stops.
+    std::shared_ptr<TSlot> ClaimSlot();
+    // Under FReadLock, outside FLock: reads the slot's source bytes into input, after the
+    // history that precedes them. False when the source failed (the slot holds why).
+    bool ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t& historyCount);
     void OpenNextSource(TSlot& slot);
+    // Outside both locks: the chunk's CRC-32 and its data for the archive.
+    void CompressChunk(TSlot& slot, const platform::TBytes& input, std::size_t historyCount,
+                       std::unique_ptr<TDeflateChunkCompressor>& compressor) const;
 
     const std::size_t FSourceCount;
     const TOpenSource FOpenSource;
     const bool FDeflate;
     const TPackPipelineSettings FSettings;
 
+    // Two locks, always taken in this order: FReadLock makes one worker at a time claim a
+    // slot and read its bytes, so slots and source bytes keep the archive's order; FLock
+    // guards only the queue, so the writer takes finished chunks while a worker reads.
+    std::mutex FReadLock;
+    std::size_t FNextSource = 0;        // under FReadLock
+    std::unique_ptr<TReading> FReading; // under FReadLock
     std::mutex FLock;
     std::condition_variable FRoomForMore; // workers wait here for the writer to take chunks
     std::condition_variable FChunkReady;  // the writer waits here
     std::deque<std::shared_ptr<TSlot>> FSlots;
     std::size_t FPendingBytes = 0;
-    std::size_t FNextSource = 0;
-    std::unique_ptr<TReading> FReading;
     bool FNoMoreClaims = false; // every source claimed, or one failed
     bool FStopping = false;
     std::vector<std::thread> FThreads;
