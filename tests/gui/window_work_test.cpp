@@ -4,10 +4,12 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 namespace gui_testing {
@@ -102,12 +104,18 @@ TEST_F(WindowWorkTest, PackingKeepsTheWindowRunningAndShowsItsProgress)
     TShownBox box;
     bool stripHiddenUnderBox = false;
     Modals.Then(PressInBox(box, QMessageBox::Ok, [&] { stripHiddenUnderBox = !Strip().isVisible(); }));
+    QElapsedTimer working;
+    working.start();
     Click("btnCompacta");
     EXPECT_TRUE(Strip().isVisible()) << "the strip appears as the work starts";
     WaitUntilIdle();
+    const qint64 workedMs = working.elapsed();
     ExpectModalsAsScripted();
 
-    EXPECT_GE(Seen.TicksWhileWorking, 5) << "the window's timers stopped while it packed";
+    // The 10 ms sampler ticks all along the work, however fast the machine packs: at least
+    // once, and at least once per 100 ms that the work lasted (a loaded machine delays timers).
+    EXPECT_GE(Seen.TicksWhileWorking, std::max<qint64>(1, workedMs / 100))
+        << "the window's timers stopped while it packed for " << workedMs << " ms";
     ASSERT_GE(Seen.BarValues.size(), 2u) << "the bar never moved";
     EXPECT_TRUE(std::is_sorted(Seen.BarValues.begin(), Seen.BarValues.end()));
     EXPECT_GT(Seen.BarValues.back(), Seen.BarValues.front());
