@@ -55,9 +55,9 @@ start_wine() {
   fi
 }
 
-# Wine's server now and then drops a program as it starts, before the suite prints anything
-# of its own. Only a suite that failed that way runs once more (and fails the stage if it
-# fails again); a suite that failed after it started fails the stage at once.
+# Wine's server now and then drops a program as it starts ("wine client error"), before the
+# suite prints anything of its own. Only a suite that failed that way runs once more (and
+# fails the stage if it fails again); any other failure fails the stage at once.
 run_suites_under_wine() {
   local build=$1 log failed suite
   log="$SCRATCH/ctest-$(basename "$build").log"
@@ -78,15 +78,15 @@ run_suites_under_wine() {
   done
 }
 
-# True when the suite's output in the ctest log holds none of GoogleTest's lines: the
-# program was dropped before the suite began.
+# True when the suite's output in the ctest log holds Wine's start-up failure and none of
+# GoogleTest's lines: the program was dropped before the suite began.
 wine_dropped_at_start() {
   local log=$1 suite=$2 output
   output=$(awk -v name="$suite" '
     $0 ~ "Test +#[0-9]+: " name " " { inside = 1; next }
     inside && (/Test +#[0-9]+: / || /^ *Start +[0-9]+: / || /tests passed/) { inside = 0 }
     inside { print }' "$log")
-  ! grep -q "^\[==========\]" <<<"$output"
+  grep -q "wine client error" <<<"$output" && ! grep -q "^\[==========\]" <<<"$output"
 }
 
 run_under_wine() {
