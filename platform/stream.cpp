@@ -19,16 +19,23 @@ void TStream::SetSize(std::int64_t)
     throw EStreamError("Stream size cannot be changed");
 }
 
-void TStream::ReadBuffer(void* buffer, std::int64_t count)
+std::int64_t TStream::ReadUpTo(void* buffer, std::int64_t count)
 {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
-    while (count > 0) {
-        const std::int64_t got = Read(bytes, count);
+    std::int64_t filled = 0;
+    while (filled < count) {
+        const std::int64_t got = Read(bytes + filled, count - filled);
         if (got <= 0)
-            throw EReadError(SReadError);
-        bytes += got;
-        count -= got;
+            break;
+        filled += got;
     }
+    return filled;
+}
+
+void TStream::ReadBuffer(void* buffer, std::int64_t count)
+{
+    if (count > 0 && ReadUpTo(buffer, count) != count)
+        throw EReadError(SReadError);
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int64_t count)
@@ -45,15 +52,30 @@ void TStream::WriteBuffer(const void* buffer, std::int64_t count)
 
 void TStream::CopyFrom(TStream& source, std::int64_t count)
 {
+    const std::int64_t copied =
+        CopyBlocks(source, count, [this](const std::uint8_t* block, std::size_t size) {
+            WriteBuffer(block, static_cast<std::int64_t>(size));
+        });
+    if (copied < count)
+        throw EReadError(SReadError);
+}
+
+std::int64_t CopyBlocks(TStream& source, std::int64_t count, const TBlockConsumer& consume)
+{
     if (count <= 0)
-        return;
+        return 0;
     TBytes buffer(static_cast<std::size_t>(std::min(count, COPY_BLOCK_SIZE)));
-    while (count > 0) {
-        const std::int64_t block = std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer.size()));
-        source.ReadBuffer(buffer.data(), block);
-        WriteBuffer(buffer.data(), block);
-        count -= block;
+    std::int64_t copied = 0;
+    while (copied < count) {
+        const std::int64_t block = std::min<std::int64_t>(count - copied, static_cast<std::int64_t>(buffer.size()));
+        const std::int64_t got = source.ReadUpTo(buffer.data(), block);
+        if (got > 0)
+            consume(buffer.data(), static_cast<std::size_t>(got));
+        copied += got;
+        if (got < block)
+            break;
     }
+    return copied;
 }
 
 } // namespace platform

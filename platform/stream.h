@@ -1,7 +1,9 @@
 // Seekable byte streams: the base every file, memory and codec stream derives from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -36,6 +38,9 @@ public:
     std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(std::int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
 
+    // Reads until count bytes arrived or the stream delivers nothing: how many arrived.
+    // What a short result means is the caller's to say.
+    std::int64_t ReadUpTo(void* buffer, std::int64_t count);
     // Reads exactly count bytes, continuing partial reads; "Stream read error" when the
     // stream delivers nothing before count is reached.
     void ReadBuffer(void* buffer, std::int64_t count);
@@ -45,5 +50,13 @@ public:
     // Copies exactly count bytes from source, in blocks of up to 1 MiB.
     void CopyFrom(TStream& source, std::int64_t count);
 };
+
+// Receives each block of a copy, in order.
+using TBlockConsumer = std::function<void(const std::uint8_t* block, std::size_t count)>;
+
+// The one copy loop: reads up to count bytes from source in blocks of up to 1 MiB and hands
+// each block to consume. Returns how many bytes were read: fewer than count when the source
+// ended early, which the caller reports as it sees fit.
+std::int64_t CopyBlocks(TStream& source, std::int64_t count, const TBlockConsumer& consume);
 
 } // namespace platform

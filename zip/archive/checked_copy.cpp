@@ -60,23 +60,15 @@ void CopyCheckedEntryData(TEntryDataStream& data, platform::TStream* target, con
                           const std::string& entryName)
 {
     CheckStoredSizes(entry, entryName);
-    std::int64_t remaining = entry.UncompressedSize;
+    const std::int64_t size = entry.UncompressedSize;
     std::uint32_t crc = 0;
-    platform::TBytes buffer(static_cast<std::size_t>(std::min(remaining, platform::COPY_BLOCK_SIZE)));
-    while (remaining > 0) {
-        const std::int64_t block = std::min<std::int64_t>(remaining, static_cast<std::int64_t>(buffer.size()));
-        std::int64_t filled = 0;
-        while (filled < block) {
-            const std::int64_t got = data.Read(buffer.data() + filled, block - filled);
-            if (got <= 0)
-                RaiseShortData(data, entryName);
-            filled += got;
-        }
-        crc = UpdateCrc32(crc, buffer.data(), static_cast<std::size_t>(block));
+    const std::int64_t copied = platform::CopyBlocks(data, size, [&](const std::uint8_t* block, std::size_t count) {
+        crc = UpdateCrc32(crc, block, count);
         if (target != nullptr)
-            target->WriteBuffer(buffer.data(), block);
-        remaining -= block;
-    }
+            target->WriteBuffer(block, static_cast<std::int64_t>(count));
+    });
+    if (copied < size)
+        RaiseShortData(data, entryName);
     CheckNothingBeyondSize(data, entry, entryName);
     if (!(entry.CompressedSize == 0 && entry.UncompressedSize == 0))
         CheckCompressedDataUsedUp(data, entryName);

@@ -14,26 +14,17 @@ struct TSpan {
 
 constexpr std::int64_t LOCAL_HEADER_SIZE = 4 + LOCALHEADER_FIXED_SIZE;
 
-std::uint16_t LittleEndian16(const std::uint8_t* bytes)
-{
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
 // The local header's length with its name and extra field; the fixed size alone when it
 // cannot be read whole.
 std::int64_t LocalHeaderLength(platform::TStream& archive, std::int64_t offset)
 {
     std::uint8_t header[LOCAL_HEADER_SIZE];
     archive.SetPosition(offset);
-    std::int64_t got = 0;
-    while (got < LOCAL_HEADER_SIZE) {
-        const std::int64_t part = archive.Read(header + got, LOCAL_HEADER_SIZE - got);
-        if (part <= 0)
-            return LOCAL_HEADER_SIZE;
-        got += part;
-    }
-    // File name length and extra field length close the fixed part.
-    return LOCAL_HEADER_SIZE + LittleEndian16(header + 26) + LittleEndian16(header + 28);
+    if (archive.ReadUpTo(header, LOCAL_HEADER_SIZE) != LOCAL_HEADER_SIZE)
+        return LOCAL_HEADER_SIZE;
+    TZipHeader fixed;
+    DecodeLocalHeaderFixed(header + 4, fixed);
+    return LOCAL_HEADER_SIZE + fixed.FileNameLength + fixed.ExtraFieldLength;
 }
 
 } // namespace
