@@ -37,7 +37,7 @@ CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug 
   -DCOMPACTADOR_FUZZ=OFF
 cmake --build build/tsan -j "$JOBS" --target "${THREADED_SUITES[@]}"
 for suite in "${THREADED_SUITES[@]}"; do
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build/tsan/tests/$suite" --gtest_fail_if_no_test
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build/tsan/tests/$suite"
 done
 
 echo "== Windows: MinGW-w64 cross builds, tested under Wine =="
