@@ -4,15 +4,29 @@
 // a path one name at a time from an open handle, and opening each folder without
 // following a link, makes the check "no link leads outside" and the creation one step.
 //
+// Files written beside a target and moved over it (zip/archive/replacement_file.h) are
+// held from their creation until they are renamed or removed, and only the holder renames
+// or removes them: a process taking a name over from a process that was killed removes
+// it only while it holds the file itself and the name still leads to that file, so nobody
+// removes or replaces a file that is still being written, or renames a file that is not
+// its own into place.
+//
 // Hosts provide it like this:
 // - POSIX: a descriptor opened with O_DIRECTORY; children through openat (O_NOFOLLOW),
-//   mkdirat, fstatat (AT_SYMLINK_NOFOLLOW), readlinkat, renameat and unlinkat.
+//   mkdirat, fstatat (AT_SYMLINK_NOFOLLOW), readlinkat, renameat and unlinkat. A new file
+//   is held with an exclusive flock from its creation through its rename; whoever takes
+//   the lock of a file nobody holds checks that the name still leads to the locked file
+//   (device and inode) before it removes it, and the creator checks the same after
+//   locking its own new file, which a remover may have taken in the instant between.
 // - Windows: a folder HANDLE opened with FILE_FLAG_BACKUP_SEMANTICS |
 //   FILE_FLAG_OPEN_REPARSE_POINT and without FILE_SHARE_DELETE, so that no folder on the
 //   walked way can be renamed, removed or replaced by a link while it is held; children
 //   are then reached by their full path below it. A reparse point (symbolic link or
 //   junction) is reported as a link and not followed: ReadLink refuses, so an entry
-//   whose way passes through one is refused as leaving the destination.
+//   whose way passes through one is refused as leaving the destination. A new file is
+//   created and held without any sharing, renamed through its own handle
+//   (FileRenameInfo) and removed through a handle (delete disposition), so no other
+//   process can open it in between and no name is looked up twice.
 #pragma once
 
 #include "platform/errors.h"
@@ -70,17 +84,20 @@ public:
     // The text of the link name (not resolved); EDirectoryError when it is no link.
     std::string ReadLink(const std::string& name) const;
 
-    // A new file name that must not exist yet (a link there is not followed), opened for
-    // exclusive writing; none when something of that name exists already. Any other
-    // failure raises EFCreateError naming the child.
+    // A new file name that must not exist yet (a link there is not followed), created and
+    // held for exclusive writing; none when the name is taken (something of that name
+    // exists already, or another process removed the new file before it was held). Any
+    // other failure raises EFCreateError naming the child.
     std::unique_ptr<TFileStream> CreateNewFile(const std::string& name) const;
-    // Moves from over to, both in this folder, in one step; an existing to is replaced (a
-    // link there is replaced, not followed). A failure raises EFCreateError naming to.
-    void Rename(const std::string& from, const std::string& to) const;
-    // Removes the file name; false when it could not be removed.
-    bool RemoveFile(const std::string& name) const;
-    // Removes the file name unless someone has it open for writing (a leftover of a
-    // process that was killed is not): true when it was removed.
+    // Moves file, made as from by CreateNewFile and still held, over to in this folder in
+    // one step; an existing to is replaced (a link there is replaced, not followed). The
+    // file stays held until file is closed. A failure raises EFCreateError naming to.
+    void RenameHeldFile(const TFileStream& file, const std::string& from, const std::string& to) const;
+    // Removes file, made as name by CreateNewFile and still held: nobody else can have
+    // taken the name meanwhile. False when it could not be removed.
+    bool RemoveHeldFile(const TFileStream& file, const std::string& name) const;
+    // Removes the regular file name only when nobody holds it (a leftover of a process
+    // that was killed): true when it was removed.
     bool RemoveUnusedFile(const std::string& name) const;
     // 0 when name is missing or is a file that may be replaced; otherwise the system's
     // error code for why not, as platform::ReplaceRefusal (file_system.h) gives it.

@@ -34,6 +34,15 @@ int CreateFolderTree(const std::string& path)
     return errno;
 }
 
+// name, looked up in folder without following a link, is the file open as file.
+bool SameFile(int folder, const std::string& name, int file)
+{
+    struct stat named {};
+    struct stat opened {};
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(file, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 [[noreturn]] void RaiseCreateError(const std::string& path, int errorCode)
 {
     throw EFCreateError(TSystemFailure{path, errorCode});
@@ -136,23 +145,30 @@ std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& 
             return nullptr;
         RaiseCreateError(ChildPath(name), errno);
     }
+    auto file = std::make_unique<TFileStream>(handle, ChildPath(name));
     // Writers hold an exclusive lock, as TFileStream's own create modes do: it tells a
-    // file in use from a leftover (RemoveUnusedFile).
+    // file in use from a leftover (RemoveUnusedFile). Until the lock is taken the new
+    // file looks like a leftover: a remover may have locked or removed it already, and
+    // then the name is not ours.
     if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(handle);
-        RaiseCreateError(ChildPath(name), error);
+        if (errno == EWOULDBLOCK)
+            return nullptr;
+        RaiseCreateError(ChildPath(name), errno);
     }
-    return std::make_unique<TFileStream>(handle, ChildPath(name));
+    if (!SameFile(FHandle, name, handle))
+        return nullptr;
+    return file;
 }
 
-void TDirectoryHandle::Rename(const std::string& from, const std::string& to) const
+void TDirectoryHandle::RenameHeldFile(const TFileStream&, const std::string& from, const std::string& to) const
 {
+    // The lock stays on the file across the rename, so no remover can take the name from
+    // under it: from still leads to the file.
     if (::renameat(FHandle, from.c_str(), FHandle, to.c_str()) != 0)
         RaiseCreateError(ChildPath(to), errno);
 }
 
-bool TDirectoryHandle::RemoveFile(const std::string& name) const
+bool TDirectoryHandle::RemoveHeldFile(const TFileStream&, const std::string& name) const
 {
     return ::unlinkat(FHandle, name.c_str(), 0) == 0;
 }
@@ -162,10 +178,14 @@ bool TDirectoryHandle::RemoveUnusedFile(const std::string& name) const
     const int handle = ::openat(FHandle, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
         return false;
+    // Unused: a regular file whose lock nobody holds. Once the lock is ours nobody else
+    // can rename or remove the file, but the name may already lead elsewhere (the
+    // holder renamed its file away and let go of it, and a new file took the name):
+    // only a name that still leads to the locked file is removed.
     struct stat info {};
-    bool removed = false;
-    if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && ::flock(handle, LOCK_EX | LOCK_NB) == 0)
-        removed = RemoveFile(name);
+    const bool unused = ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) &&
+                        ::flock(handle, LOCK_EX | LOCK_NB) == 0 && SameFile(FHandle, name, handle);
+    const bool removed = unused && ::unlinkat(FHandle, name.c_str(), 0) == 0;
     ::close(handle);
     return removed;
 }

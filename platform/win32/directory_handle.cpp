@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
 namespace platform {
 
 // Each open folder is held without FILE_SHARE_DELETE: while the handle is open, nobody
@@ -35,6 +39,35 @@ bool IsReparsePoint(HANDLE handle)
     BY_HANDLE_FILE_INFORMATION information{};
     return ::GetFileInformationByHandle(handle, &information) &&
            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Marks the file open as handle (with DELETE access) for removal when it is closed. A
+// read-only file, as an extracted file may be before its rename, is made writable first:
+// Windows refuses to remove it otherwise.
+bool DeleteThroughHandle(HANDLE handle)
+{
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        const DWORD writable = basic.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+        FILE_BASIC_INFO attributes{};
+        attributes.FileAttributes = writable == 0 ? FILE_ATTRIBUTE_NORMAL : writable;
+        ::SetFileInformationByHandle(handle, FileBasicInfo, &attributes, sizeof attributes);
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// A file removed through a handle keeps its name until that handle is closed, and
+// creating the name meanwhile is refused as access denied: the name is taken then, not
+// the folder closed to us.
+bool IsTakenName(const std::string& path, DWORD error)
+{
+    if (error != ERROR_ACCESS_DENIED)
+        return false;
+    return ::GetFileAttributesW(win32::ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES ||
+           ::GetLastError() != ERROR_FILE_NOT_FOUND;
 }
 
 } // namespace
@@ -128,40 +161,57 @@ std::string TDirectoryHandle::ReadLink(const std::string& name) const
 
 std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& name) const
 {
+    // Created without sharing: nobody else can open the file until it is closed, after
+    // its rename or its removal.
     const std::string path = ChildPath(name);
     const HANDLE handle = ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || IsTakenName(path, error))
             return nullptr;
         throw EFCreateError(TSystemFailure{path, static_cast<int>(error)});
     }
     return std::make_unique<TFileStream>(handle, path);
 }
 
-void TDirectoryHandle::Rename(const std::string& from, const std::string& to) const
+void TDirectoryHandle::RenameHeldFile(const TFileStream& file, const std::string&, const std::string& to) const
 {
-    MoveFileReplacing(ChildPath(from), ChildPath(to));
+    // Through the file's own handle, which was opened with DELETE access: the file is
+    // never closed, and so never open to anyone else, before it has its new name.
+    const std::wstring target = win32::ToWide(ChildPath(to));
+    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+    std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+    if (!::SetFileInformationByHandle(file.Handle(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
+        throw EFCreateError(TSystemFailure{ChildPath(to), static_cast<int>(::GetLastError())});
 }
 
-bool TDirectoryHandle::RemoveFile(const std::string& name) const
+bool TDirectoryHandle::RemoveHeldFile(const TFileStream& file, const std::string&) const
 {
-    return platform::RemoveFile(ChildPath(name));
+    return DeleteThroughHandle(file.Handle());
 }
 
 bool TDirectoryHandle::RemoveUnusedFile(const std::string& name) const
 {
-    // A file some process still writes cannot be opened without sharing: only a
-    // leftover is removed.
-    const std::string path = ChildPath(name);
-    const HANDLE handle = ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+    // A file some process still holds cannot be opened without sharing: only a leftover
+    // is opened, and then removed through that very handle.
+    constexpr DWORD access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+    const HANDLE handle = ::CreateFileW(win32::ToWide(ChildPath(name)).c_str(), access, 0, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
-    const bool regular = !IsReparsePoint(handle);
+    constexpr DWORD notRegular = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool regular =
+        ::GetFileInformationByHandle(handle, &information) && (information.dwFileAttributes & notRegular) == 0;
+    const bool removed = regular && DeleteThroughHandle(handle);
     ::CloseHandle(handle);
-    return regular && RemoveFile(name);
+    return removed;
 }
 
 int TDirectoryHandle::ReplaceRefusal(const std::string& name) const

@@ -4,7 +4,6 @@
 #include "platform/paths.h"
 
 #include <cstdio>
-#include <random>
 #include <string_view>
 #include <zlib.h>
 
@@ -14,23 +13,19 @@ namespace {
 
 // Keeps the temporary name within the 255 bytes a file name may have.
 constexpr std::size_t MAX_NAME_PART = 200;
-constexpr int NAME_ATTEMPTS = 16;
-
-std::string RandomTag()
-{
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
-    return text;
-}
+// The temporary names one target may have: as many processes may write it at once.
+constexpr int NAME_SLOTS = 16;
 
 // The same for every run on the same target name (the CRC-32 of the whole name tells
-// apart names that share their first 200 bytes).
-std::string NameTag(const std::string& targetName)
+// apart names that share their first 200 bytes), one per slot.
+std::string NameTag(const std::string& targetName, int slot)
 {
     const auto crc = ::crc32(0, reinterpret_cast<const Bytef*>(targetName.data()), static_cast<uInt>(targetName.size()));
-    char text[9];
-    std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc));
+    char text[16];
+    if (slot == 0)
+        std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc));
+    else
+        std::snprintf(text, sizeof text, "%08lx-%d", static_cast<unsigned long>(crc), slot);
     return text;
 }
 
@@ -86,32 +81,32 @@ TReplacementFile::TReplacementFile(platform::TDirectoryHandle folder, std::strin
 
 TReplacementFile::~TReplacementFile()
 {
-    FStream.reset();
-    if (!FReplaced && !FTemporaryName.empty())
-        FFolder.RemoveFile(FTemporaryName);
+    // Removed while still held: closed first, the name could meanwhile pass to another
+    // process, whose file would be removed instead.
+    if (!FReplaced && FStream)
+        FFolder.RemoveHeldFile(*FStream, FTemporaryName);
 }
 
 void TReplacementFile::CreateTemporaryFile()
 {
-    // The name of this target first, taking over a leftover of a killed run; random
-    // names only when a live process is writing under that name.
-    std::string candidate = TemporaryName(FTargetName, NameTag(FTargetName));
-    bool leftoverRemoved = false;
-    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        try {
-            FStream = FFolder.CreateNewFile(candidate);
-        } catch (const platform::EFCreateError& error) {
-            RaiseCreateErrorForTarget(FTargetPath, error.Failure());
+    // The names of this target in turn: a name held by a live process is passed by, a
+    // leftover of a killed run is removed and the name taken over, so that leftovers of
+    // a target never outnumber its names.
+    for (int slot = 0; slot < NAME_SLOTS; ++slot) {
+        const std::string candidate = TemporaryName(FTargetName, NameTag(FTargetName, slot));
+        for (int attempt = 0; attempt < 2 && !FStream; ++attempt) {
+            try {
+                FStream = FFolder.CreateNewFile(candidate);
+            } catch (const platform::EFCreateError& error) {
+                RaiseCreateErrorForTarget(FTargetPath, error.Failure());
+            }
+            if (!FStream && !FFolder.RemoveUnusedFile(candidate))
+                break;
         }
         if (FStream) {
             FTemporaryName = candidate;
             return;
         }
-        if (!leftoverRemoved && attempt == 0 && FFolder.RemoveUnusedFile(candidate)) {
-            leftoverRemoved = true;
-            continue;
-        }
-        candidate = TemporaryName(FTargetName, RandomTag());
     }
     throw platform::EFCreateError(platform::FileExistsFailure(FTargetPath));
 }
@@ -124,13 +119,15 @@ void TReplacementFile::FlushToDisk()
 
 void TReplacementFile::ReplaceTarget()
 {
-    FStream.reset();
+    // Renamed while still held, and only then closed: until it has the target's name, no
+    // other process can take the file for a leftover and remove it.
     try {
-        FFolder.Rename(FTemporaryName, FTargetName);
+        FFolder.RenameHeldFile(*FStream, FTemporaryName, FTargetName);
     } catch (const platform::EFCreateError& error) {
         RaiseCreateErrorForTarget(FTargetPath, error.Failure());
     }
     FReplaced = true;
+    FStream.reset();
 }
 
 } // namespace zip

@@ -11,11 +11,19 @@
 namespace zip {
 
 // Owns a new temporary file ".<name>.<tag>.part" in the target's folder, where the tag is
-// taken from the target's name: a leftover of a run that was killed is replaced by the
-// next run for the same target rather than left to pile up (one still being written by
-// a live process is left alone, and a random tag taken instead). Destroying the object
-// before ReplaceTarget removes the temporary file; an existing target is never touched
-// until ReplaceTarget. Every step goes through one open handle of the target's folder.
+// taken from the target's name and a slot number. Two processes may write one target at
+// once (two packs to one archive, two unpacks into one folder), so:
+// - a temporary file belongs to the process that created it from creation to rename: it
+//   is held (platform/directory_handle.h) all that time, renamed over the target while
+//   still held, and removed on failure while still held, so no other process ever takes
+//   its name meanwhile, and what a process renames into place is its own complete file;
+// - a name held by a live process is passed by for the target's next slot;
+// - a leftover of a run that was killed is held by nobody: the next run that meets it on
+//   its way through the target's slots removes it and takes the name, so leftovers
+//   neither pile up nor can be mistaken for a file in use.
+// Destroying the object before ReplaceTarget removes the temporary file; an existing
+// target is never touched until ReplaceTarget. Every step goes through one open handle of
+// the target's folder.
 class TReplacementFile {
 public:
     // The target by path: its folder is opened once, by that path.
@@ -31,8 +39,8 @@ public:
     // Forces the temporary file's data to the disk, so that once moved it survives a power
     // loss whole; a failure raises EWriteError.
     void FlushToDisk();
-    // Closes the temporary file and renames it over the target; a link there is replaced,
-    // not followed.
+    // Renames the temporary file over the target, then closes it; a link there is
+    // replaced, not followed.
     void ReplaceTarget();
 
 private:
