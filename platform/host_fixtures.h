@@ -1,6 +1,7 @@
 // Situations on the host that tests set up for the engine to meet: a small volume that
-// fills up, special files, and a shell command to read from. Only the tests link this; the
-// programs never do. Each host implements what it has; the rest reports "not here".
+// fills up, special files, few open files allowed, and a shell command to read from. Only
+// the tests link this; the programs never do. Each host implements what it has; the rest
+// reports "not here".
 #pragma once
 
 #include <cstdio>
@@ -41,6 +42,23 @@ public:
 private:
     int FHandle = -1;
     bool FBound = false;
+};
+
+// The process may have at most count files open while the object lives (the soft limit
+// of open descriptors); the old limit is put back afterwards. Lowered() is false where the
+// host has no such small limit (Windows) or refuses, so the test can skip.
+class TOpenFileLimit {
+public:
+    explicit TOpenFileLimit(unsigned count);
+    ~TOpenFileLimit();
+    TOpenFileLimit(const TOpenFileLimit&) = delete;
+    TOpenFileLimit& operator=(const TOpenFileLimit&) = delete;
+
+    bool Lowered() const { return FLowered; }
+
+private:
+    unsigned long long FOldLimit = 0;
+    bool FLowered = false;
 };
 
 // A command line run through the host's shell, its standard output read through File().
