@@ -1,5 +1,6 @@
 // What extraction makes of well-formed entries: folders, names and their encodings, times,
 // MS-DOS attributes, replacing existing files, progress, and reading entries as streams.
+#include "commands/archive_commands.h"
 #include "platform/date_time.h"
 #include "platform/errors.h"
 #include "platform/memory_stream.h"
@@ -104,6 +105,49 @@ TEST_F(Extraction, EmptyEntriesWithADataDescriptorGiveEmptyFiles)
     EXPECT_EQ(ReadFileText(Target("deflated.txt")), "");
     EXPECT_EQ(ReadFileText(Target("stored.txt")), "");
     EXPECT_EQ(ReadFileText(Target("after.txt")), "after");
+}
+
+// Entries far deeper than the process may have files open: the walk down to them holds
+// only a few folders at a time. The folder entry makes every folder on the way, the file
+// entry then walks down through them.
+class DeepEntry : public Extraction {
+protected:
+    static constexpr int DEPTH = 1000;
+    static constexpr unsigned OPEN_FILES = 256;
+
+    // The folders are removed from the deepest up, by path: walking the tree would hold
+    // a folder open per level.
+    void TearDown() override
+    {
+        std::string folder = Target(DeepFolder());
+        std::error_code ignored;
+        fs::remove(PathOf(HostPath(folder, "deep.txt")), ignored);
+        for (int level = DEPTH; level > 0; --level) {
+            fs::remove(PathOf(folder), ignored);
+            folder.resize(folder.size() - 2);
+        }
+    }
+
+    static std::string DeepFolder()
+    {
+        std::string name = "d";
+        for (int level = 1; level < DEPTH; ++level)
+            name += "/d";
+        return name;
+    }
+};
+
+TEST_F(DeepEntry, IsExtractedWithFewFilesOpen)
+{
+    const std::string archive =
+        WriteArchive({StoredEntry(DeepFolder() + "/", ""), StoredEntry(DeepFolder() + "/deep.txt", "deep")});
+    {
+        const platform::fixtures::TOpenFileLimit limit(OPEN_FILES);
+        if (!limit.Lowered())
+            GTEST_SKIP() << "the host has no small limit of open files to lower";
+        ASSERT_EQ(ErrorOf([&] { commands::UnpackArchive(archive, Destination()); }), "no error");
+    }
+    EXPECT_EQ(ReadFileText(Target(DeepFolder() + "/deep.txt")), "deep");
 }
 
 // ---- names --------------------------------------------------------------------------

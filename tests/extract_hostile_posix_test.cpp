@@ -71,6 +71,52 @@ const TSymlinkCase SYMLINK_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Links, SymlinkInDestination, ::testing::ValuesIn(SYMLINK_CASES),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Links that climb back up a deep way: the walk holds only the last few folders, so
+// stepping back past them opens the way again from the destination.
+struct TUpLinkCase {
+    const char* Name;
+    const char* LinkText;    // of dest/a/b/c/d/e/f/up
+    const char* WrittenTo;   // where the entry's file lands below dest; empty when refused
+};
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TUpLinkCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class UpLinkInDestination : public HostileArchive, public ::testing::WithParamInterface<TUpLinkCase> {};
+
+TEST_P(UpLinkInDestination, IsFollowedOnlyWithinTheDestination)
+{
+    const TUpLinkCase& c = GetParam();
+    const fs::path destination = FTemp.Path() / "dest";
+    const fs::path outside = FTemp.Path() / "outside";
+    fs::create_directories(destination / "a/b/c/d/e/f");
+    fs::create_directories(destination / "real");
+    fs::create_directories(outside);
+    fs::create_directory_symlink(c.LinkText, destination / "a/b/c/d/e/f/up");
+
+    const std::string entryName = "a/b/c/d/e/f/up/x.txt";
+    const std::string error = ErrorOf([&] { ExtractAll({StoredEntry(entryName, "data")}, Utf8Of(destination)); });
+    if (std::string(c.WrittenTo).empty()) {
+        EXPECT_EQ(error, OutsideFolderMessage(entryName));
+    } else {
+        EXPECT_EQ(error, "no error");
+        EXPECT_EQ(ReadFileText(Utf8Of(destination / c.WrittenTo)), "data");
+    }
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+const TUpLinkCase UP_LINK_CASES[] = {
+    {"BackToTheDestination", "../../../../../../real", "real/x.txt"},
+    {"UpAndDownAgain", "../../../../../../a/b/../b/c", "a/b/c/x.txt"},
+    {"OneStepTooFar", "../../../../../../../outside", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Links, UpLinkInDestination, ::testing::ValuesIn(UP_LINK_CASES),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(HostileArchive, TargetThatIsALinkIsReplacedNotWrittenThrough)
 {
     const fs::path destination = FTemp.Path() / "dest";

@@ -1,4 +1,5 @@
 #include "platform/directory_handle.h"
+#include "platform/directory_walk.h"
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -49,6 +50,11 @@ bool SameFile(int folder, const std::string& name, int file)
 }
 
 } // namespace
+
+// Each step is opened relative to its parent's descriptor, so the parent is all a step
+// needs; descriptors are few (often 1,024 a process), and a way may be thousands of
+// folders deep.
+const std::size_t TDirectoryWalk::HELD_FOLDERS = 3;
 
 TDirectoryHandle::TDirectoryHandle(THandle handle, std::string path) : FHandle(handle), FPath(std::move(path)) {}
 

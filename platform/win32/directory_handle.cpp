@@ -1,4 +1,5 @@
 #include "platform/directory_handle.h"
+#include "platform/directory_walk.h"
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -8,6 +9,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace platform {
@@ -71,6 +73,11 @@ bool IsTakenName(const std::string& path, DWORD error)
 }
 
 } // namespace
+
+// The whole way: children are reached by full path, and only the held folders keep the
+// folders on that path where they are. Handles are plentiful, and the path limits keep a
+// way short.
+const std::size_t TDirectoryWalk::HELD_FOLDERS = std::numeric_limits<std::size_t>::max();
 
 TDirectoryHandle::TDirectoryHandle(THandle handle, std::string path) : FHandle(handle), FPath(std::move(path)) {}
 

@@ -1,5 +1,6 @@
 #include "zip/archive/extract_path.h"
 
+#include "platform/directory_walk.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "zip/format/zip_exception.h"
@@ -96,6 +97,28 @@ std::optional<std::vector<std::string>> NamesBelow(const std::string& realBase, 
     return names;
 }
 
+// The names the link name in the walk's current folder leads through, from there or,
+// for an absolute text, from the destination (the walk then steps back to it).
+std::vector<std::string> LinkSteps(platform::TDirectoryWalk& walk, const std::string& name, std::string& realBase,
+                                   const std::string& entryName)
+{
+    std::string text;
+    try {
+        text = walk.ReadLink(name);
+    } catch (const platform::EDirectoryError&) {
+        RefuseOutside(entryName);
+    }
+    if (!text.starts_with('/'))
+        return platform::SplitPathSegments(text);
+    if (realBase.empty())
+        realBase = walk.Base().CanonicalPath();
+    const auto below = NamesBelow(realBase, text);
+    if (!below)
+        RefuseOutside(entryName);
+    walk.LeaveAll();
+    return *below;
+}
+
 platform::TDirectoryHandle OpenDestination(const TExtractTarget& target, const std::string& entryName, bool create)
 {
     try {
@@ -149,59 +172,44 @@ TExtractTarget ResolveExtractTarget(const std::string& folder, const std::string
 
 platform::TDirectoryHandle OpenTargetFolder(const TExtractTarget& target, const std::string& entryName, bool create)
 {
-    // The folders walked so far, the destination first: '..' steps back to the one before.
-    std::vector<platform::TDirectoryHandle> walked;
-    walked.push_back(OpenDestination(target, entryName, create));
+    // From the destination down; '..' steps back to the folder before.
+    platform::TDirectoryWalk walk(OpenDestination(target, entryName, create));
     const std::size_t folderCount = target.IsFolder ? target.Segments.size()
                                                     : (target.Segments.empty() ? 0 : target.Segments.size() - 1);
     std::deque<std::string> pending(target.Segments.begin(),
                                     target.Segments.begin() + static_cast<std::ptrdiff_t>(folderCount));
     int linksFollowed = 0;
     std::string realBase;
-    while (!pending.empty()) {
-        const std::string name = std::move(pending.front());
-        pending.pop_front();
-        if (name.empty() || name == ".")
-            continue;
-        if (name == "..") {
-            if (walked.size() == 1)
+    try {
+        while (!pending.empty()) {
+            const std::string name = std::move(pending.front());
+            pending.pop_front();
+            if (name.empty() || name == ".")
+                continue;
+            if (name == "..") {
+                if (!walk.Leave())
+                    RefuseOutside(entryName);
+                continue;
+            }
+            const platform::TDirectoryWalk::TStep step = walk.Enter(name, create);
+            if (step == platform::TDirectoryWalk::TStep::Entered)
+                continue;
+            // The way to the current folder met a link where a folder was: taken as one
+            // that leads outside.
+            if (step == platform::TDirectoryWalk::TStep::WayChanged || ++linksFollowed > MAX_LINKS_FOLLOWED)
                 RefuseOutside(entryName);
-            walked.pop_back();
-            continue;
+            // A link: its text is walked instead, from the folder holding it, or from the
+            // destination when it is absolute and names a place below it.
+            std::vector<std::string> names = LinkSteps(walk, name, realBase, entryName);
+            pending.insert(pending.begin(), names.begin(), names.end());
         }
-        std::optional<platform::TDirectoryHandle> folder;
-        try {
-            folder = walked.back().OpenFolder(name, create);
-        } catch (const platform::EDirectoryError& error) {
-            RaiseFolderError(error, entryName);
-        }
-        if (folder) {
-            walked.push_back(std::move(*folder));
-            continue;
-        }
-        // A link: its text is walked instead, from the folder holding it, or from the
-        // destination when it is absolute and names a place below it.
-        if (++linksFollowed > MAX_LINKS_FOLLOWED)
+        std::optional<platform::TDirectoryHandle> folder = walk.TakeCurrent();
+        if (!folder)
             RefuseOutside(entryName);
-        std::string text;
-        try {
-            text = walked.back().ReadLink(name);
-        } catch (const platform::EDirectoryError&) {
-            RefuseOutside(entryName);
-        }
-        std::vector<std::string> names = platform::SplitPathSegments(text);
-        if (text.starts_with('/')) {
-            if (realBase.empty())
-                realBase = walked.front().CanonicalPath();
-            const auto below = NamesBelow(realBase, text);
-            if (!below)
-                RefuseOutside(entryName);
-            names = *below;
-            walked.erase(walked.begin() + 1, walked.end());
-        }
-        pending.insert(pending.begin(), names.begin(), names.end());
+        return std::move(*folder);
+    } catch (const platform::EDirectoryError& error) {
+        RaiseFolderError(error, entryName);
     }
-    return std::move(walked.back());
 }
 
 } // namespace zip

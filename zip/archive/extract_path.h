@@ -41,8 +41,9 @@ TExtractTarget ResolveExtractTarget(const std::string& folder, const std::string
 // Opens the folder that receives the entry (for a file its parent, for a folder entry
 // the folder itself), walking down from the destination one name at a time through open
 // folder handles, never by path, so that a folder replaced by a link meanwhile cannot
-// lead anywhere else. With create, the destination and every missing folder on the way
-// are made; a folder that cannot be made fails with the folder error naming the entry and
+// lead anywhere else; only the last few folders of the way stay open, so any depth the
+// path limit allows is reached (platform/directory_walk.h). With create, the destination
+// and every missing folder on the way are made; a folder that cannot be made fails with the folder error naming the entry and
 // its own cause ("Cannot create the folder "%s" for the entry "%s". %s"), as does a file
 // standing where a folder belongs. A link on the way is followed only while it stays
 // within the destination; one that leads outside, nowhere, or round in circles refuses
