@@ -1,6 +1,7 @@
 // ZIP records and their small encodings: packed dates, method names, the Unicode path
 // extra field and the byte layouts of the three records.
 #include "platform/errors.h"
+#include "support/raw_archive.h"
 #include "zip/format/dos_date_time.h"
 #include "zip/format/unicode_path_extra_field.h"
 #include "zip/format/zip_records.h"
@@ -217,4 +218,53 @@ TEST(RecordLayouts, EndRecordFollowsItsTable)
     EXPECT_EQ(decoded.CentralDirSize, 0x11223344u);
     EXPECT_EQ(decoded.CentralDirOffset, 0x55667788u);
     EXPECT_EQ(decoded.CommentLength, 2);
+}
+
+TEST(RecordLayouts, Zip64EndRecordAndLocatorFollowTheirTables)
+{
+    // Bytes 1, 2, 3, ... after each signature, so that every field holds another value.
+    const auto counting = [](std::uint32_t signature, std::uint8_t count) {
+        TBytes bytes;
+        testing_support::Put32(bytes, signature);
+        for (std::uint8_t b = 1; b <= count; ++b)
+            bytes.push_back(b);
+        return bytes;
+    };
+    const TBytes record = counting(0x06064B50, 52);
+    ASSERT_EQ(record.size(), ZIP64ENDOFHEADER_SIZE);
+    const TZip64EndOfCentralHeader end = DecodeZip64EndOfCentralHeader(record.data() + 4);
+    EXPECT_EQ(end.RecordSize, 0x0807060504030201u);
+    EXPECT_EQ(end.MadeByVersion, 0x0A09);
+    EXPECT_EQ(end.RequiredVersion, 0x0C0B);
+    EXPECT_EQ(end.DiskNumber, 0x100F0E0Du);
+    EXPECT_EQ(end.CentralDirStartDisk, 0x14131211u);
+    EXPECT_EQ(end.NumEntriesThisDisk, 0x1C1B1A1918171615u);
+    EXPECT_EQ(end.CentralDirEntries, 0x24232221201F1E1Du);
+    EXPECT_EQ(end.CentralDirSize, 0x2C2B2A2928272625u);
+    EXPECT_EQ(end.CentralDirOffset, 0x34333231302F2E2Du);
+
+    const TBytes locatorBytes = counting(0x07064B50, 16);
+    ASSERT_EQ(locatorBytes.size(), ZIP64ENDLOCATOR_SIZE);
+    const TZip64EndLocator locator = DecodeZip64EndLocator(locatorBytes.data() + 4);
+    EXPECT_EQ(locator.Zip64EndDisk, 0x04030201u);
+    EXPECT_EQ(locator.Zip64EndOffset, 0x0C0B0A0908070605u);
+    EXPECT_EQ(locator.TotalDisks, 0x100F0E0Du);
+}
+
+// The test archives' own end records, which the tests change field by field.
+TEST(RawArchiveRecords, EndRecordsFollowTheirTables)
+{
+    const testing_support::TRawEndRecord end{.ThisDiskEntries = 0x0102,
+                                             .Entries = 0x0304,
+                                             .DirectorySize = 0x05060708,
+                                             .DirectoryOffset = 0x090A0B0C,
+                                             .Comment = "hi"};
+    EXPECT_EQ(testing_support::EndRecord(end),
+              (TBytes{0x50, 0x4B, 0x05, 0x06, 0, 0, 0, 0, 0x02, 0x01, 0x04, 0x03, 0x08, 0x07, 0x06, 0x05, 0x0C, 0x0B,
+                      0x0A, 0x09, 2, 0, 'h', 'i'}));
+    EXPECT_EQ(testing_support::Zip64EndRecords(end, 0x1122334455),
+              (TBytes{0x50, 0x4B, 0x06, 0x06, 44, 0, 0, 0, 0, 0, 0, 0, 45, 0, 45, 0, 0, 0, 0, 0,
+                      0, 0, 0, 0, 0x02, 0x01, 0, 0, 0, 0, 0, 0, 0x04, 0x03, 0, 0, 0, 0, 0, 0,
+                      0x08, 0x07, 0x06, 0x05, 0, 0, 0, 0, 0x0C, 0x0B, 0x0A, 0x09, 0, 0, 0, 0,
+                      0x50, 0x4B, 0x06, 0x07, 0, 0, 0, 0, 0x55, 0x44, 0x33, 0x22, 0x11, 0, 0, 0, 1, 0, 0, 0}));
 }

@@ -150,54 +150,134 @@ inline platform::TBytes LocalRecord(const TRawEntry& e)
     return out;
 }
 
-// The local records of the entries, then the central directory and the end record with
-// the comment.
-inline platform::TBytes BuildArchive(const std::vector<TRawEntry>& entries, const std::string& comment = "")
+// The fields of an end record after its signature, as written.
+struct TRawEndRecord {
+    std::uint16_t ThisDiskEntries = 0;
+    std::uint16_t Entries = 0;
+    std::uint32_t DirectorySize = 0;
+    std::uint32_t DirectoryOffset = 0;
+    std::string Comment;
+};
+
+inline void Put64(platform::TBytes& out, std::uint64_t value)
+{
+    Put32(out, static_cast<std::uint32_t>(value));
+    Put32(out, static_cast<std::uint32_t>(value >> 32));
+}
+
+// The end record: signature, the two disk numbers (0), the entry counts, the directory's
+// size and offset, the comment's length and the comment.
+inline platform::TBytes EndRecord(const TRawEndRecord& end)
 {
     platform::TBytes out;
+    Put32(out, 0x06054B50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, end.ThisDiskEntries);
+    Put16(out, end.Entries);
+    Put32(out, end.DirectorySize);
+    Put32(out, end.DirectoryOffset);
+    Put16(out, static_cast<std::uint32_t>(end.Comment.size()));
+    PutText(out, end.Comment);
+    return out;
+}
+
+// A ZIP64 end record placed at offset `at`, without extensible data, repeating the end
+// record's counts, size and offset, followed by its locator pointing back at it.
+inline platform::TBytes Zip64EndRecords(const TRawEndRecord& end, std::uint64_t at)
+{
+    platform::TBytes out;
+    Put32(out, 0x06064B50);
+    Put64(out, 44); // the bytes after this field
+    Put16(out, 45);
+    Put16(out, 45);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put64(out, end.ThisDiskEntries);
+    Put64(out, end.Entries);
+    Put64(out, end.DirectorySize);
+    Put64(out, end.DirectoryOffset);
+    Put32(out, 0x07064B50);
+    Put32(out, 0);
+    Put64(out, at);
+    Put32(out, 1);
+    return out;
+}
+
+// An archive in the parts BuildArchive lays out one after the other, for tests that put
+// them together otherwise: counts that hide entries, bytes before the end record.
+struct TRawArchive {
+    platform::TBytes Prefix;    // bytes before the archive, e.g. a self-extractor's program
+    platform::TBytes Records;   // the local records with their data
+    platform::TBytes Directory; // the central records
+    platform::TBytes BeforeEnd; // bytes between the directory and the end record
+    TRawEndRecord End;
+
+    platform::TBytes Bytes() const
+    {
+        platform::TBytes out = Prefix;
+        PutBytes(out, Records);
+        PutBytes(out, Directory);
+        PutBytes(out, BeforeEnd);
+        PutBytes(out, EndRecord(End));
+        return out;
+    }
+};
+
+// One central record, pointing at the local header at offset.
+inline platform::TBytes CentralRecord(const TRawEntry& e, std::uint32_t offset)
+{
+    platform::TBytes out;
+    Put32(out, 0x02014B50);
+    Put16(out, e.MadeBy);
+    Put16(out, 20);
+    Put16(out, e.Flag);
+    Put16(out, e.Method);
+    Put32(out, e.DosDateTime);
+    Put32(out, e.Crc);
+    Put32(out, e.CompressedSize);
+    Put32(out, e.UncompressedSize);
+    Put16(out, static_cast<std::uint32_t>(e.Name.size()));
+    Put16(out, static_cast<std::uint32_t>(e.CentralExtra.size()));
+    Put16(out, static_cast<std::uint32_t>(e.Comment.size()));
+    Put16(out, 0);
+    Put16(out, 0);
+    Put32(out, e.ExternalAttributes);
+    Put32(out, offset);
+    PutText(out, e.Name);
+    PutBytes(out, e.CentralExtra);
+    PutText(out, e.Comment);
+    return out;
+}
+
+// The local records of the entries, then the central directory and the end record with
+// the comment, after prefix; offsets count from the start of the file, prefix included.
+inline TRawArchive BuildArchiveParts(const std::vector<TRawEntry>& entries, const std::string& comment = "",
+                                     const platform::TBytes& prefix = {})
+{
+    TRawArchive archive;
+    archive.Prefix = prefix;
     std::vector<std::uint32_t> offsets;
     for (const auto& e : entries) {
         if (e.CentralOffset) {
             offsets.push_back(*e.CentralOffset);
             continue;
         }
-        offsets.push_back(static_cast<std::uint32_t>(out.size()));
-        PutBytes(out, LocalRecord(e));
+        offsets.push_back(static_cast<std::uint32_t>(prefix.size() + archive.Records.size()));
+        PutBytes(archive.Records, LocalRecord(e));
     }
-    const auto centralOffset = static_cast<std::uint32_t>(out.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const auto& e = entries[i];
-        Put32(out, 0x02014B50);
-        Put16(out, e.MadeBy);
-        Put16(out, 20);
-        Put16(out, e.Flag);
-        Put16(out, e.Method);
-        Put32(out, e.DosDateTime);
-        Put32(out, e.Crc);
-        Put32(out, e.CompressedSize);
-        Put32(out, e.UncompressedSize);
-        Put16(out, static_cast<std::uint32_t>(e.Name.size()));
-        Put16(out, static_cast<std::uint32_t>(e.CentralExtra.size()));
-        Put16(out, static_cast<std::uint32_t>(e.Comment.size()));
-        Put16(out, 0);
-        Put16(out, 0);
-        Put32(out, e.ExternalAttributes);
-        Put32(out, offsets[i]);
-        PutText(out, e.Name);
-        PutBytes(out, e.CentralExtra);
-        PutText(out, e.Comment);
-    }
-    const auto centralSize = static_cast<std::uint32_t>(out.size() - centralOffset);
-    Put32(out, 0x06054B50);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, static_cast<std::uint32_t>(entries.size()));
-    Put16(out, static_cast<std::uint32_t>(entries.size()));
-    Put32(out, centralSize);
-    Put32(out, centralOffset);
-    Put16(out, static_cast<std::uint32_t>(comment.size()));
-    PutText(out, comment);
-    return out;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        PutBytes(archive.Directory, CentralRecord(entries[i], offsets[i]));
+    archive.End.ThisDiskEntries = archive.End.Entries = static_cast<std::uint16_t>(entries.size());
+    archive.End.DirectorySize = static_cast<std::uint32_t>(archive.Directory.size());
+    archive.End.DirectoryOffset = static_cast<std::uint32_t>(prefix.size() + archive.Records.size());
+    archive.End.Comment = comment;
+    return archive;
+}
+
+inline platform::TBytes BuildArchive(const std::vector<TRawEntry>& entries, const std::string& comment = "")
+{
+    return BuildArchiveParts(entries, comment).Bytes();
 }
 
 } // namespace testing_support

@@ -30,6 +30,11 @@ public:
         FOffset += 4;
         return value;
     }
+    std::uint64_t U64()
+    {
+        const std::uint64_t low = U32();
+        return low | (static_cast<std::uint64_t>(U32()) << 32);
+    }
     std::size_t Offset() const { return FOffset; }
 
 private:

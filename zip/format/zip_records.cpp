@@ -156,4 +156,30 @@ TZipEndOfCentralHeader DecodeEndOfCentralHeader(const std::uint8_t* bytes)
     return record;
 }
 
+TZip64EndOfCentralHeader DecodeZip64EndOfCentralHeader(const std::uint8_t* bytes)
+{
+    TByteReader in(bytes, ZIP64ENDOFHEADER_FIXED_SIZE);
+    TZip64EndOfCentralHeader record;
+    record.RecordSize = in.U64();
+    record.MadeByVersion = in.U16();
+    record.RequiredVersion = in.U16();
+    record.DiskNumber = in.U32();
+    record.CentralDirStartDisk = in.U32();
+    record.NumEntriesThisDisk = in.U64();
+    record.CentralDirEntries = in.U64();
+    record.CentralDirSize = in.U64();
+    record.CentralDirOffset = in.U64();
+    return record;
+}
+
+TZip64EndLocator DecodeZip64EndLocator(const std::uint8_t* bytes)
+{
+    TByteReader in(bytes, ZIP64ENDLOCATOR_FIXED_SIZE);
+    TZip64EndLocator locator;
+    locator.Zip64EndDisk = in.U32();
+    locator.Zip64EndOffset = in.U64();
+    locator.TotalDisks = in.U32();
+    return locator;
+}
+
 } // namespace zip

@@ -14,10 +14,18 @@ using platform::TBytes;
 inline constexpr std::uint32_t SIGNATURE_LOCALHEADER = 0x04034B50;
 inline constexpr std::uint32_t SIGNATURE_CENTRALHEADER = 0x02014B50;
 inline constexpr std::uint32_t SIGNATURE_ZIPENDOFHEADER = 0x06054B50;
+// The ZIP64 end record and its locator, which some tools write between the central
+// directory and the end record even when every value fits the end record.
+inline constexpr std::uint32_t SIGNATURE_ZIP64ENDOFHEADER = 0x06064B50;
+inline constexpr std::uint32_t SIGNATURE_ZIP64ENDLOCATOR = 0x07064B50;
 
 inline constexpr std::size_t LOCALHEADER_SIZE = 30;   // + name + extra field
 inline constexpr std::size_t CENTRALHEADER_SIZE = 46; // + name + extra field + comment
 inline constexpr std::size_t ENDOFHEADER_SIZE = 22;   // + comment
+inline constexpr std::size_t ZIP64ENDOFHEADER_SIZE = 56; // + extensible data
+inline constexpr std::size_t ZIP64ENDLOCATOR_SIZE = 20;
+// A ZIP64 end record's own size field counts the bytes after itself: all but these 12.
+inline constexpr std::size_t ZIP64ENDOFHEADER_LEADING_SIZE = 12;
 // The part of a local header rewritten once the entry's data is written: offsets 4 to 29.
 inline constexpr std::size_t LOCALHEADER_PATCH_OFFSET = 4;
 inline constexpr std::size_t LOCALHEADER_PATCH_SIZE = 26;
@@ -96,6 +104,26 @@ struct TZipEndOfCentralHeader {
     std::uint16_t CommentLength = 0;
 };
 
+// The ZIP64 end record without its signature (its extensible data is not read).
+struct TZip64EndOfCentralHeader {
+    std::uint64_t RecordSize = 0; // bytes of the record after this field
+    std::uint16_t MadeByVersion = 0;
+    std::uint16_t RequiredVersion = 0;
+    std::uint32_t DiskNumber = 0;
+    std::uint32_t CentralDirStartDisk = 0;
+    std::uint64_t NumEntriesThisDisk = 0;
+    std::uint64_t CentralDirEntries = 0;
+    std::uint64_t CentralDirSize = 0;
+    std::uint64_t CentralDirOffset = 0;
+};
+
+// The ZIP64 end record locator without its signature.
+struct TZip64EndLocator {
+    std::uint32_t Zip64EndDisk = 0;
+    std::uint64_t Zip64EndOffset = 0;
+    std::uint32_t TotalDisks = 0;
+};
+
 // Local header: signature, fixed fields as the header holds them, name, extra field.
 TBytes EncodeLocalHeader(const TZipHeader& header);
 // The 26 bytes at offsets 4..29 of a local header, rewritten once sizes and CRC are known.
@@ -113,9 +141,15 @@ void DecodeCentralHeaderFixed(const std::uint8_t* bytes, TZipHeader& header);
 TBytes EncodeEndOfCentralHeader(const TZipEndOfCentralHeader& record, const TBytes& comment);
 // The 18 bytes that follow the end signature.
 TZipEndOfCentralHeader DecodeEndOfCentralHeader(const std::uint8_t* bytes);
+// The 52 bytes that follow the ZIP64 end record's signature.
+TZip64EndOfCentralHeader DecodeZip64EndOfCentralHeader(const std::uint8_t* bytes);
+// The 16 bytes that follow the ZIP64 locator's signature.
+TZip64EndLocator DecodeZip64EndLocator(const std::uint8_t* bytes);
 
 inline constexpr std::size_t LOCALHEADER_FIXED_SIZE = LOCALHEADER_SIZE - 4;
 inline constexpr std::size_t CENTRALHEADER_FIXED_SIZE = CENTRALHEADER_SIZE - 4;
 inline constexpr std::size_t ENDOFHEADER_FIXED_SIZE = ENDOFHEADER_SIZE - 4;
+inline constexpr std::size_t ZIP64ENDOFHEADER_FIXED_SIZE = ZIP64ENDOFHEADER_SIZE - 4;
+inline constexpr std::size_t ZIP64ENDLOCATOR_FIXED_SIZE = ZIP64ENDLOCATOR_SIZE - 4;
 
 } // namespace zip
