@@ -7,6 +7,7 @@
 #include "support/file_tree.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
+#include "zip/format/zip_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,23 @@ TEST_F(CliCommand, ListAndTestEscapeControlCharactersAndReportAnUndecodableNameL
     EXPECT_EQ(tested.ExitCode, 1);
     EXPECT_EQ(tested.Errors, failure);
     EXPECT_EQ(tested.Output, "OK\t" + shown[0] + "\nOK\t" + shown[1] + "\nOK\t" + shown[2] + "\nOK\t" + shown[3] + "\n");
+}
+
+TEST_F(CliCommand, DirectoryThatHidesEntriesFromItsCountIsRefusedByEveryCommand)
+{
+    TRawArchive hiding = BuildArchiveParts(
+        {StoredEntry("a.txt", "alpha"), StoredEntry("b.txt", "beta"), StoredEntry("hidden.txt", "gamma")});
+    hiding.End.Entries = hiding.End.ThisDiskEntries = 2;
+    WriteFileBytes(FTemp / "hiding.zip", hiding.Bytes());
+    const std::string message =
+        "compactador-cli: " + zip::ZipMessageText(zip::TZipMessage::SZipDirectoryCountMismatch) + "\n";
+    for (const char* command : {"list hiding.zip", "test hiding.zip", "unpack hiding.zip out"}) {
+        const auto result = Cli(command);
+        EXPECT_EQ(result.ExitCode, 1) << command;
+        EXPECT_EQ(result.Output, "") << command;
+        EXPECT_EQ(result.Errors, message) << command;
+    }
+    EXPECT_FALSE(fs::exists(FTemp / "out"));
 }
 
 TEST_F(CliCommand, ArchiveThatIsNotARegularFileIsRefusedWithoutWaiting)

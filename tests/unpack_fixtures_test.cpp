@@ -4,10 +4,13 @@
 #include "commands/archive_commands.h"
 #include "support/file_tree.h"
 #include "support/test_support.h"
+#include "zip/archive/zip_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <utility>
 
@@ -135,5 +138,73 @@ INSTANTIATE_TEST_SUITE_P(PeerTools, FixtureArchive, ::testing::ValuesIn(FIXTURE_
                              std::string name = info.param.Archive;
                              return name.substr(0, name.find('.'));
                          });
+
+// ---- shapes the peer tools make on request --------------------------------------------
+
+struct TPeerShapeCase {
+    const char* Name;
+    const char* Program; // the tool that makes it
+    // Run in a folder holding src/ (a.txt, b.txt, d/c.txt); makes archive.zip there.
+    const char* Commands;
+    // Bytes the archive must hold for the case to mean anything ("" for none).
+    std::string MustHold;
+};
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TPeerShapeCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+const TPeerShapeCase PEER_SHAPE_CASES[] = {
+    {"InfoZipWithArchiveComment", "zip",
+     "cd src && zip -q -r ../archive.zip . && echo 'archive comment' | zip -q -z ../archive.zip", ""},
+    // A self-extractor: a program, then the archive, its offsets counted from the start of
+    // the file (zip -A).
+    {"InfoZipAfterAProgram", "zip",
+     "(cd src && zip -q -r ../plain.zip .) && head -c 4000 /dev/zero | tr '\\0' 'M' > archive.zip && "
+     "cat plain.zip >> archive.zip && zip -q -A archive.zip",
+     "MMMM"},
+    {"BsdtarWithZip64EndRecords", "bsdtar", "bsdtar --format zip --options zip:zip64 -cf archive.zip -C src .",
+     std::string("PK\x06\x06", 4)},
+    {"PythonWithoutEntries", "python3", "python3 -c 'import zipfile; zipfile.ZipFile(\"archive.zip\", \"w\").close()'",
+     ""},
+    {"PythonWithoutEntriesWithComment", "python3",
+     "python3 -c 'import zipfile\nwith zipfile.ZipFile(\"archive.zip\", \"w\") as z: z.comment = b\"none\"'", ""},
+};
+
+class PeerShape : public ::testing::TestWithParam<TPeerShapeCase> {};
+
+TEST_P(PeerShape, OpensWithTheNamesPythonReadsAndPassesTheTestCommand)
+{
+    const TPeerShapeCase& c = GetParam();
+    ASSERT_TRUE(HasProgram(c.Program));
+    const TTempDir temp;
+    const std::string folder = temp.Path().string();
+    std::filesystem::create_directories(temp.Path() / "src/d");
+    WriteFileText(temp / "src/a.txt", "alpha\n");
+    WriteFileText(temp / "src/b.txt", std::string(3000, 'b'));
+    WriteFileText(temp / "src/d/c.txt", "gamma\n");
+    const auto made = RunCommand("cd " + ShellQuote(folder) + " && " + c.Commands);
+    ASSERT_EQ(made.ExitCode, 0) << made.Errors;
+    const std::string archive = temp / "archive.zip";
+    const platform::TBytes bytes = ReadFileBytes(archive);
+    ASSERT_NE(std::search(bytes.begin(), bytes.end(), c.MustHold.begin(), c.MustHold.end()), bytes.end());
+
+    const auto python = RunCommand("python3 -c 'import sys, zipfile\n"
+                                   "for n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)' " +
+                                   ShellQuote(archive));
+    ASSERT_EQ(python.ExitCode, 0) << python.Errors;
+    zip::TZipFile zip;
+    ASSERT_NO_THROW(zip.Open(archive, zip::zmRead));
+    EXPECT_EQ(zip.FileNames(), Lines(python.Output));
+    zip.Close();
+
+    const auto test = RunCommand(ShellQuote(CliPath()) + " test " + ShellQuote(archive));
+    EXPECT_EQ(test.ExitCode, 0) << test.Output << test.Errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(PeerTools, PeerShape, ::testing::ValuesIn(PEER_SHAPE_CASES),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

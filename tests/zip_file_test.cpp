@@ -10,12 +10,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zip;
 using platform::TBytes;
 using platform::TMemoryStream;
 using testing_support::BuildArchive;
+using testing_support::BuildArchiveParts;
+using testing_support::CentralRecord;
+using testing_support::EndRecord;
 using testing_support::StoredEntry;
+using testing_support::TRawArchive;
 using testing_support::TTempDir;
+using testing_support::Zip64EndRecords;
 
 using testing_support::ErrorOf;
 
@@ -200,8 +207,10 @@ TEST(ZipFileEndRecord, SearchFindsTheRecordInAwkwardPlaces)
     // A comment whose length runs past the end of the file: the missing bytes read as 0.
     TBytes cutComment = TwoEntryArchive("abcd");
     cutComment.resize(cutComment.size() - 2);
-    // Two end records in the last 1027 bytes: the one nearer the end wins.
-    const TBytes twoRecords = Concat(TwoEntryArchive(), EMPTY_ARCHIVE);
+    // Two end records in the last 1027 bytes: the one nearer the end wins. It describes an
+    // empty directory that ends where it begins, as the directory must.
+    const TBytes twoRecords =
+        Concat(plain, EndRecord({.DirectoryOffset = static_cast<std::uint32_t>(plain.size()), .Comment = ""}));
     // A stale signature whose record would run past the end is passed over.
     const TBytes truncatedTail = Concat(plain, {0x50, 0x4B, 0x05, 0x06, 1, 2, 3});
     std::vector<TCase> cases = {
@@ -294,6 +303,152 @@ TEST(ZipFileEndRecord, DamagedArchivesGiveTheirErrors)
         EXPECT_EQ(zip.Mode(), zmClosed);
     }
 }
+
+// ---- the directory ends where the end record begins --------------------------------------
+
+namespace {
+
+const std::vector<testing_support::TRawEntry> THREE_ENTRIES = {
+    StoredEntry("a.txt", "alpha"), StoredEntry("docs/b.txt", "beta"), StoredEntry("c.txt", "gamma")};
+
+// Bytes before an archive, as a self-extractor's program puts them.
+const TBytes PROGRAM_PREFIX = Concat({'M', 'Z'}, TBytes(698, 0x90));
+
+// The three-entry archive with its parts changed by change.
+std::function<TBytes()> ThreeEntriesWith(std::function<void(TRawArchive&)> change)
+{
+    return [=] {
+        TRawArchive archive = BuildArchiveParts(THREE_ENTRIES);
+        change(archive);
+        return archive.Bytes();
+    };
+}
+
+// ZIP64 end records between the directory and the end record, made from end and placed
+// where the directory ends, or at another offset.
+void AddZip64Records(TRawArchive& archive, const testing_support::TRawEndRecord& end, std::int64_t misplaced = 0)
+{
+    archive.BeforeEnd = Zip64EndRecords(end, archive.End.DirectoryOffset + archive.End.DirectorySize + misplaced);
+}
+
+struct TDirectoryEndCase {
+    const char* Name;
+    std::function<TBytes()> Archive;
+    // The error opening gives, or none for an archive that opens with Entries entries.
+    std::optional<TZipMessage> Error;
+    int Entries = 0;
+    std::string OtherError = ""; // an error that is not one of the engine's mends
+};
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TDirectoryEndCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+const TDirectoryEndCase DIRECTORY_END_CASES[] = {
+    // Archives that open.
+    {"ThreeEntries", ThreeEntriesWith([](TRawArchive&) {}), {}, 3},
+    {"ArchiveComment", ThreeEntriesWith([](TRawArchive& a) { a.End.Comment = "archive comment"; }), {}, 3},
+    {"NoEntries", [] { return BuildArchive({}); }, {}, 0},
+    {"NoEntriesWithComment", [] { return BuildArchive({}, "comment"); }, {}, 0},
+    {"Zip64RecordsRepeatingTheEndRecord", ThreeEntriesWith([](TRawArchive& a) { AddZip64Records(a, a.End); }), {}, 3},
+    {"ProgramBeforeAndOffsetsFromTheFileStart",
+     [] { return BuildArchiveParts(THREE_ENTRIES, "", PROGRAM_PREFIX).Bytes(); }, {}, 3},
+    // Counts and sizes that disagree with the directory.
+    {"CountsFewerEntries", ThreeEntriesWith([](TRawArchive& a) { a.End.Entries = a.End.ThisDiskEntries = 2; }),
+     TZipMessage::SZipDirectoryCountMismatch},
+    {"CountsFewerEntriesAndTheirSize",
+     ThreeEntriesWith([](TRawArchive& a) {
+         a.End.Entries = a.End.ThisDiskEntries = 2;
+         a.End.DirectorySize -= static_cast<std::uint32_t>(CentralRecord(THREE_ENTRIES[2], 0).size());
+     }),
+     TZipMessage::SZipDirectoryNotAtEnd},
+    {"CountsNoEntries",
+     ThreeEntriesWith([](TRawArchive& a) {
+         a.End.Entries = a.End.ThisDiskEntries = 0;
+         a.End.DirectorySize = 0;
+     }),
+     TZipMessage::SZipDirectoryNotAtEnd},
+    {"TotalCountsFewer", ThreeEntriesWith([](TRawArchive& a) { a.End.Entries = 2; }),
+     TZipMessage::SZipDirectoryCountMismatch},
+    {"ThisDiskCountsFewer", ThreeEntriesWith([](TRawArchive& a) { a.End.ThisDiskEntries = 2; }),
+     TZipMessage::SZipDirectoryCountMismatch},
+    {"CountsMoreEntries", ThreeEntriesWith([](TRawArchive& a) { a.End.Entries = a.End.ThisDiskEntries = 4; }), {}, 0,
+     "Invalid Zip Central Header signature"},
+    {"DirectorySizeOneTooSmall", ThreeEntriesWith([](TRawArchive& a) { --a.End.DirectorySize; }),
+     TZipMessage::SZipDirectoryCountMismatch},
+    {"DirectorySizeOneTooLarge", ThreeEntriesWith([](TRawArchive& a) { ++a.End.DirectorySize; }),
+     TZipMessage::SZipDirectoryCountMismatch},
+    {"DirectorySizeZero", ThreeEntriesWith([](TRawArchive& a) { a.End.DirectorySize = 0; }),
+     TZipMessage::SZipDirectoryCountMismatch},
+    // Bytes between the directory and the end record.
+    {"GarbageBeforeTheEndRecord", ThreeEntriesWith([](TRawArchive& a) { a.BeforeEnd = {'j', 'u', 'n', 'k'}; }),
+     TZipMessage::SZipDirectoryNotAtEnd},
+    {"GarbageCountedInTheDirectorySize",
+     ThreeEntriesWith([](TRawArchive& a) {
+         a.BeforeEnd = {'j', 'u', 'n', 'k'};
+         a.End.DirectorySize += 4;
+     }),
+     TZipMessage::SZipDirectoryCountMismatch},
+    {"StaleEndRecordBeforeTheEndRecord",
+     [] { return Concat(BuildArchive(THREE_ENTRIES), EMPTY_ARCHIVE); }, TZipMessage::SZipDirectoryNotAtEnd},
+    {"Zip64RecordsCountingFewer",
+     ThreeEntriesWith([](TRawArchive& a) {
+         auto fewer = a.End;
+         fewer.Entries = fewer.ThisDiskEntries = 2;
+         AddZip64Records(a, fewer);
+     }),
+     TZipMessage::SZipZip64EndMismatch},
+    {"Zip64RecordsWithAnotherDirectorySize",
+     ThreeEntriesWith([](TRawArchive& a) {
+         auto other = a.End;
+         ++other.DirectorySize;
+         AddZip64Records(a, other);
+     }),
+     TZipMessage::SZipZip64EndMismatch},
+    {"Zip64LocatorPointingElsewhere", ThreeEntriesWith([](TRawArchive& a) { AddZip64Records(a, a.End, 1); }),
+     TZipMessage::SZipDirectoryNotAtEnd},
+    {"Zip64RecordsFollowedByGarbage",
+     ThreeEntriesWith([](TRawArchive& a) {
+         AddZip64Records(a, a.End);
+         a.BeforeEnd.push_back('x');
+     }),
+     TZipMessage::SZipDirectoryNotAtEnd},
+    // Bytes before an archive whose offsets count from its own start are not looked past
+    // (as before); an empty archive there no longer passes for an empty directory.
+    {"ProgramBeforeAndOffsetsFromTheArchiveStart", [] { return Concat(PROGRAM_PREFIX, BuildArchive(THREE_ENTRIES)); },
+     {}, 0, "Invalid Zip Central Header signature"},
+    {"ProgramBeforeAnEmptyArchive", [] { return Concat(PROGRAM_PREFIX, EMPTY_ARCHIVE); },
+     TZipMessage::SZipDirectoryNotAtEnd},
+};
+
+class DirectoryEnd : public ::testing::TestWithParam<TDirectoryEndCase> {};
+
+TEST_P(DirectoryEnd, OpensOnlyWhenTheDirectoryEndsWhereTheEndRecordBegins)
+{
+    const TDirectoryEndCase& c = GetParam();
+    const std::string expected = c.Error ? ZipMessageText(*c.Error) : c.OtherError;
+    for (const TZipMode mode : {zmRead, zmReadWrite}) {
+        TMemoryStream stream(c.Archive());
+        const TBytes before = stream.Bytes();
+        TZipFile zip;
+        if (expected.empty()) {
+            ASSERT_NO_THROW(zip.Open(stream, mode)) << mode;
+            EXPECT_EQ(zip.FileCount(), c.Entries) << mode;
+            continue;
+        }
+        EXPECT_EQ(ErrorOf([&] { zip.Open(stream, mode); }), expected) << mode;
+        EXPECT_EQ(zip.Mode(), zmClosed);
+        zip.Close();
+        EXPECT_EQ(stream.Bytes(), before) << mode;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, DirectoryEnd, ::testing::ValuesIn(DIRECTORY_END_CASES),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
 
 TEST(ZipFileClose, ReadWriteOnAFileCutsAnOlderLongerDirectory)
 {

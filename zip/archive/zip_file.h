@@ -132,9 +132,10 @@ protected:
     void AddEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std::int64_t SourceCount,
                   const TEntryDataWriter& WriteData);
 
-    // Loads the directory from FStream (zip_directory_reader.cpp).
+    // Loads the directory from FStream (zip_directory_reader.cpp). The directory must end
+    // where the end record begins, as its offset, size and counts say.
     void ReadCentralHeader();
-    bool LocateEndOfCentralHeader(TZipEndOfCentralHeader& Header);
+    bool LocateEndOfCentralHeader(TZipEndOfCentralHeader& Header, std::int64_t& Position);
 
     TZipMode FMode = zmClosed;
     platform::TStream* FStream = nullptr;

@@ -7,7 +7,7 @@ namespace zip {
 
 namespace {
 
-const std::array<std::pair<TZipMessage, std::string>, 25> MESSAGES = {{
+const std::array<std::pair<TZipMessage, std::string>, 28> MESSAGES = {{
     {TZipMessage::SZipInvalidArgument, "Invalid argument"},
     {TZipMessage::SZipStreamReadError, "Stream read error"},
     {TZipMessage::SZipErrorRead, "Error reading zip file"},
@@ -38,6 +38,12 @@ const std::array<std::pair<TZipMessage, std::string>, 25> MESSAGES = {{
      "\"%s\" holds more data than its size says: it grew while it was read, or it is not an ordinary file"},
     // A platform refusal followed by the name it is about.
     {TZipMessage::SZipNamedRefusal, "%s: \"%s\""},
+    {TZipMessage::SZipDirectoryCountMismatch,
+     "The central directory does not end where the end record's entry count and size say: the zip file is damaged"},
+    {TZipMessage::SZipDirectoryNotAtEnd,
+     "The central directory does not end where the end record begins: the zip file is damaged"},
+    {TZipMessage::SZipZip64EndMismatch,
+     "The ZIP64 end record does not agree with the end record: the zip file is damaged"},
 }};
 
 } // namespace

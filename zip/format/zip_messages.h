@@ -31,6 +31,9 @@ enum class TZipMessage {
     SZipFolderNotCreated,
     SZipSourceLongerThanSize,
     SZipNamedRefusal,
+    SZipDirectoryCountMismatch,
+    SZipDirectoryNotAtEnd,
+    SZipZip64EndMismatch,
 };
 
 // The text for an identifier, with its placeholders ("%s", "%d") unfilled.
