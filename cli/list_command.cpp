@@ -1,4 +1,5 @@
-// compactador-cli list ARCHIVE: one TAB-separated line per entry, in directory order.
+// compactador-cli list ARCHIVE: one TAB-separated line per entry, in directory order, each
+// entry named as unpack writes it.
 #include "cli/commands.h"
 #include "cli/output_names.h"
 #include "platform/errors.h"
@@ -50,9 +51,9 @@ int RunList(const TArguments& args)
                   << EscapeForOutput(name) << '\n';
     }
     archive.Close();
-    // Every entry is listed; a name that did not decode is reported after them.
+    // Every entry is listed; a name that could not be told is reported after them.
     if (nameFailure)
-        throw platform::EEncodingError(*nameFailure);
+        throw platform::EError(*nameFailure);
     return 0;
 }
 

@@ -95,13 +95,27 @@ std::string EscapeForOutput(const std::string& text, TBackslash backslash)
     return shown;
 }
 
-std::string ShownEntryName(const zip::TZipFile& archive, int index, std::optional<std::string>& firstFailure)
+namespace {
+
+// The directory's name of entry index, decoded, or its raw bytes when they do not decode.
+std::string DirectoryName(const zip::TZipFile& archive, int index)
 {
     try {
         return archive.FileName(index);
-    } catch (const platform::EEncodingError& error) {
+    } catch (const platform::EEncodingError&) {
         const platform::TBytes raw = archive.FileInfo(index).FileName;
-        const std::string name(raw.begin(), raw.end());
+        return std::string(raw.begin(), raw.end());
+    }
+}
+
+} // namespace
+
+std::string ShownEntryName(zip::TZipFile& archive, int index, std::optional<std::string>& firstFailure)
+{
+    try {
+        return archive.ExtractionName(index);
+    } catch (const platform::EError& error) {
+        const std::string name = DirectoryName(archive, index);
         if (!firstFailure)
             firstFailure = platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipNamedRefusal), error.what(),
                                                 name);

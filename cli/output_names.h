@@ -18,8 +18,11 @@ namespace cli {
 enum class TBackslash { Escaped, Kept };
 std::string EscapeForOutput(const std::string& text, TBackslash backslash = TBackslash::Escaped);
 
-// The name of entry index, decoded; a name that does not decode is shown by its raw bytes,
-// and the first such failure is kept in firstFailure (to be reported after the listing).
-std::string ShownEntryName(const zip::TZipFile& archive, int index, std::optional<std::string>& firstFailure);
+// The name unpack writes entry index under (zip::TZipFile::ExtractionName), so that a
+// listing never shows one name while unpack writes another. When that name cannot be told
+// (a local header that cannot be read, a name that does not decode), the directory's name
+// stands in, decoded or else by its raw bytes, and the first such failure is kept in
+// firstFailure, to be reported after the listing.
+std::string ShownEntryName(zip::TZipFile& archive, int index, std::optional<std::string>& firstFailure);
 
 } // namespace cli

@@ -1,5 +1,6 @@
 // compactador-cli test ARCHIVE: decompresses every entry and checks its size and CRC-32
-// against the central directory, writing nothing. One line per entry on stdout.
+// against the central directory, writing nothing. One line per entry on stdout, each entry
+// named as unpack writes it.
 #include "cli/commands.h"
 #include "cli/output_names.h"
 #include "platform/errors.h"
@@ -48,9 +49,9 @@ int RunTest(const TArguments& args)
     if (showProgress)
         std::cerr << "\n";
     archive.Close();
-    // Every entry is tested; a name that did not decode is reported after them.
+    // Every entry is tested; a name that could not be told is reported after them.
     if (nameFailure)
-        throw platform::EEncodingError(*nameFailure);
+        throw platform::EError(*nameFailure);
     std::cout << "No errors in " << count << " entries\n";
     return 0;
 }

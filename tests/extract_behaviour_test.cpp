@@ -11,8 +11,9 @@
 #include "support/extraction_fixture.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
-#include "zip/format/zip_exception.h"
+#include "zip/archive/extract_path.h"
 #include "zip/archive/zip_file.h"
+#include "zip/format/zip_exception.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,20 @@ TEST_P(EntryName, DecidesTheFileName)
     entry.CentralExtra = GetParam().CentralExtra;
     ExtractAll({entry});
     EXPECT_EQ(ReadFileText(Target(GetParam().Expected)), "text");
+    // The name the engine gives for the entry is the one extraction wrote.
+    zip::TZipFile archive;
+    archive.Open(FTemp / "archive.zip", zip::zmRead);
+    EXPECT_EQ(zip::NormalizeEntryName(archive.ExtractionName(0)), GetParam().Expected);
+}
+
+TEST_F(Extraction, ExtractionNameReadsLikeAnEntry)
+{
+    zip::TZipFile archive;
+    EXPECT_EQ(ErrorOf([&] { archive.ExtractionName(0); }), "File must be open for reading");
+    archive.Open(WriteArchive({StoredEntry("a.txt", "a")}), zip::zmRead);
+    EXPECT_EQ(ErrorOf([&] { archive.ExtractionName(1); }), "The specified file was not found");
+    EXPECT_EQ(ErrorOf([&] { archive.ExtractionName(-1); }), "The specified file was not found");
+    EXPECT_EQ(archive.ExtractionName(0), "a.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EntryName, ::testing::ValuesIn(NAME_CASES),

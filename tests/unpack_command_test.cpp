@@ -163,6 +163,67 @@ TEST_F(CliCommand, DirectoryThatHidesEntriesFromItsCountIsRefusedByEveryCommand)
     EXPECT_FALSE(fs::exists(FTemp / "out"));
 }
 
+// ---- one name per entry: what list and test show is what unpack writes ------------------
+
+struct TShownNameCase {
+    const char* Name;
+    std::string DirectoryName; // the name bytes in both headers
+    std::uint16_t Flag;
+    std::string UnicodePath; // in the local header
+    std::vector<std::string> Written; // the tree unpack writes
+};
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TShownNameCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+const TShownNameCase SHOWN_NAME_CASES[] = {
+    {"AnotherFileName", "readme.txt", 0, "config.ini", {"config.ini"}},
+    {"AnotherFolder", "readme.txt", 0, "sub/deeper/config.ini", {"sub/", "sub/deeper/", "sub/deeper/config.ini"}},
+    // 0xF3 is "≤" in code page 437: the directory's name decodes as "Relat≤rio.txt".
+    {"CodePage437NameWithItsUnicodePath", "Relat\xF3rio.txt", 0, "Relatório.txt", {"Relatório.txt"}},
+    {"DirectoryNameThatDoesNotDecode", "bad\xFF.txt", 0x0800, "good.txt", {"good.txt"}},
+};
+
+class CliShownName : public CliCommand, public ::testing::WithParamInterface<TShownNameCase> {};
+
+TEST_P(CliShownName, ListAndTestShowTheNameUnpackWrites)
+{
+    const TShownNameCase& c = GetParam();
+    TRawEntry entry = StoredEntry(c.DirectoryName, "contents");
+    entry.Flag = c.Flag;
+    entry.LocalExtra = UnicodePathField(c.DirectoryName, c.UnicodePath);
+    WriteFileBytes(FTemp / "names.zip", BuildArchive({entry}));
+
+    const auto listed = Cli("list names.zip");
+    EXPECT_EQ(listed.ExitCode, 0) << listed.Errors;
+    EXPECT_EQ(listed.Output.substr(listed.Output.rfind('\t') + 1), c.UnicodePath + "\n");
+    const auto tested = Cli("test names.zip");
+    EXPECT_EQ(tested.ExitCode, 0) << tested.Errors;
+    EXPECT_EQ(tested.Output, "OK\t" + c.UnicodePath + "\nNo errors in 1 entries\n");
+    const auto unpacked = Cli("unpack names.zip out");
+    EXPECT_EQ(unpacked.ExitCode, 0) << unpacked.Errors;
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path() / "out")), c.Written);
+    EXPECT_EQ(ReadFileText(FTemp / ("out/" + c.UnicodePath)), "contents");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, CliShownName, ::testing::ValuesIn(SHOWN_NAME_CASES),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(CliCommand, ListReportsAnEntryWhoseLocalHeaderCannotBeReadAfterTheOthers)
+{
+    TRawEntry broken = StoredEntry("broken.txt", "b");
+    broken.LocalSignature = 0x04034B51;
+    WriteFileBytes(FTemp / "broken.zip", BuildArchive({broken, StoredEntry("last.txt", "l")}));
+    const auto listed = Cli("list broken.zip");
+    EXPECT_EQ(listed.ExitCode, 1);
+    EXPECT_EQ(listed.Errors, "compactador-cli: Invalid Zip Local Header signature: \"broken.txt\"\n");
+    EXPECT_NE(listed.Output.find("\tbroken.txt\n"), std::string::npos) << listed.Output;
+    EXPECT_NE(listed.Output.find("\tlast.txt\n"), std::string::npos) << listed.Output;
+}
+
 TEST_F(CliCommand, ArchiveThatIsNotARegularFileIsRefusedWithoutWaiting)
 {
     ASSERT_EQ(RunCommand("mkfifo " + ShellQuote(FTemp / "pipe.zip")).ExitCode, 0);

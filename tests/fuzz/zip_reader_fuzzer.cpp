@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the archive reader: open, list names and comments, then extract
-// everything into a fresh temporary folder, which is checked and removed afterwards.
+// Feeds arbitrary bytes to the archive reader: open, list names (as the directory holds them
+// and as extraction takes them) and comments, then extract everything into a fresh
+// temporary folder, which is checked and removed afterwards.
 // Engine errors are expected; crashes, sanitizer reports and files written outside the
 // folder are not.
 #include "platform/errors.h"
@@ -89,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Tolerate([&] { archive.FileNames(); });
     Tolerate([&] { archive.Comment(); });
-    for (int i = 0; i < archive.FileCount(); ++i)
+    for (int i = 0; i < archive.FileCount(); ++i) {
         Tolerate([&] { archive.FileComment(i); });
+        Tolerate([&] { archive.ExtractionName(i); });
+    }
     if (AnnouncedBytes(archive) <= MAX_EXTRACTED_BYTES) {
         const TSandbox sandbox;
         Tolerate([&] { archive.ExtractAll(sandbox.Folder()); });

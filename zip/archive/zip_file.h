@@ -98,6 +98,13 @@ public:
     // unless a decompression hook (compression_registry.h) supplies its Deflate input.
     std::unique_ptr<TEntryDataStream> Read(int Index, TZipHeader& LocalHeader);
     std::unique_ptr<TEntryDataStream> Read(const std::string& FileName, TZipHeader& LocalHeader);
+    // The name entry Index is extracted under, as extraction takes it before combining it
+    // with the destination folder: the Unicode path in the entry's local header when that
+    // holds a valid one, otherwise the directory's name decoded as FileName decodes it. It
+    // reads the local header, so it needs an archive open for reading, and fails as Read
+    // does for a bad index or local header; a name that does not decode fails with the
+    // encoding errors.
+    std::string ExtractionName(int Index);
     void Extract(int Index, const std::string& Path = "", bool CreateSubdirs = true);
     void Extract(const std::string& FileName, const std::string& Path = "", bool CreateSubdirs = true);
     void ExtractAll(const std::string& Path = "");
@@ -159,6 +166,14 @@ protected:
     std::optional<TEntrySpans> FEntrySpans;
 
 private:
+    // The directory entry Index, checked to be readable: the archive open for reading and
+    // the index in range.
+    const TZipHeader& EntryToRead(int Index) const;
+    // The local header of a directory entry, read from the archive.
+    TZipHeader ReadLocalHeaderOf(const TZipHeader& Entry);
+    // The one rule for the name an entry is extracted under, from its directory entry and
+    // its local header.
+    std::string ExtractionName(const TZipHeader& Entry, const TZipHeader& LocalHeader) const;
     // The entry's name for messages: decoded as for listing, or as code page 437 when its
     // bytes do not decode.
     std::string DisplayNameOf(int Index) const;

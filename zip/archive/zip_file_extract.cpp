@@ -140,15 +140,39 @@ void TZipFile::CheckEntryDoesNotOverlap(int Index)
         throw EZipException(TZipMessage::SZipEntryOverlaps, DisplayNameOf(Index), DisplayNameOf(*other));
 }
 
-std::unique_ptr<TEntryDataStream> TZipFile::Read(int Index, TZipHeader& LocalHeader)
+const TZipHeader& TZipFile::EntryToRead(int Index) const
 {
     CheckReadable();
     if (Index < 0 || Index >= static_cast<int>(FFiles.size()))
         throw EZipException(TZipMessage::SZipFileNotFound);
+    return FFiles[static_cast<std::size_t>(Index)];
+}
+
+TZipHeader TZipFile::ReadLocalHeaderOf(const TZipHeader& Entry)
+{
+    FStream->SetPosition(static_cast<std::int64_t>(Entry.LocalHeaderOffset) + FStartFileData);
+    return ReadLocalHeader(*FStream);
+}
+
+std::string TZipFile::ExtractionName(const TZipHeader& Entry, const TZipHeader& LocalHeader) const
+{
+    std::string name;
+    if (!GetUTF8PathFromExtraField(LocalHeader, name))
+        name = GetTextEncode(Entry).GetString(Entry.FileName);
+    return name;
+}
+
+std::string TZipFile::ExtractionName(int Index)
+{
+    const TZipHeader& entry = EntryToRead(Index);
+    return ExtractionName(entry, ReadLocalHeaderOf(entry));
+}
+
+std::unique_ptr<TEntryDataStream> TZipFile::Read(int Index, TZipHeader& LocalHeader)
+{
+    const TZipHeader& entry = EntryToRead(Index);
     CheckEntryDoesNotOverlap(Index);
-    const TZipHeader& entry = FFiles[static_cast<std::size_t>(Index)];
-    FStream->SetPosition(static_cast<std::int64_t>(entry.LocalHeaderOffset) + FStartFileData);
-    LocalHeader = ReadLocalHeader(*FStream);
+    LocalHeader = ReadLocalHeaderOf(entry);
     // The codec comes from the directory entry, which a data descriptor never leaves blank.
     const auto method = static_cast<TZipCompression>(entry.CompressionMethod & 0xFF);
     if (IsEncrypted(entry, LocalHeader) && !(method == zcDeflate && HasDecompressHook()))
@@ -180,9 +204,7 @@ void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
     // A copy: the progress event runs caller code while this entry is in use.
     const TZipHeader entry = FFiles[static_cast<std::size_t>(Index)];
 
-    std::string name;
-    if (!GetUTF8PathFromExtraField(localHeader, name))
-        name = GetTextEncode(entry).GetString(entry.FileName);
+    const std::string name = ExtractionName(entry, localHeader);
     const TExtractTarget target = ResolveExtractTarget(Path, name, CreateSubdirs);
     if (target.IsFolder) {
         if (CreateSubdirs)
