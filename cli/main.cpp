@@ -46,7 +46,10 @@ int main(int argc, char** argv)
     zip::InitializeCompressionHandlers();
     platform::PrepareStandardStreams();
     try {
-        return Dispatch(platform::ProgramArguments(argc, argv));
+        const int exitCode = Dispatch(platform::ProgramArguments(argc, argv));
+        // Output that cannot be written is a failure, not a success that printed nothing.
+        platform::FinishStandardOutput();
+        return exitCode;
     } catch (const cli::EUsageError& error) {
         std::cerr << "compactador-cli: " << error.what() << "\n" << cli::USAGE;
         return 2;

@@ -136,6 +136,7 @@ inline constexpr const char* SPathNotFound = "The specified path was not found";
 inline constexpr const char* SFileNotFound = "The specified file was not found";
 inline constexpr const char* SDriveNotFound = "The drive cannot be found";
 inline constexpr const char* SFolderNotCreated = "Cannot create the folder \"%s\". %s";
+inline constexpr const char* SStandardOutputError = "Cannot write to standard output. %s";
 // Only regular files are read or written as files.
 inline constexpr const char* SIsNamedPipe = "It is a named pipe (FIFO), not a regular file";
 inline constexpr const char* SIsDevice = "It is a device, not a regular file";

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -240,6 +241,71 @@ TEST_F(CliCommand, ArchiveThatIsNotARegularFileIsRefusedWithoutWaiting)
     EXPECT_EQ(device.ExitCode, 1);
     EXPECT_EQ(device.Errors, "compactador-cli: Cannot open file \"/dev/zero\". It is a device, not a regular file\n");
     EXPECT_FALSE(std::filesystem::exists(FTemp / "out"));
+}
+
+// ---- output that cannot be written --------------------------------------------------
+
+struct TOutputCommand {
+    const char* Name;
+    const char* Arguments;
+};
+
+struct TLostOutput {
+    const char* Name;
+    const char* Redirection; // of the command's standard output
+    const char* Reason;      // the system's text for why the write failed
+};
+
+// Name the cases in test output.
+[[maybe_unused]] void PrintTo(const TOutputCommand& c, std::ostream* os)
+{
+    *os << c.Arguments;
+}
+[[maybe_unused]] void PrintTo(const TLostOutput& c, std::ostream* os)
+{
+    *os << c.Redirection;
+}
+
+const TOutputCommand OUTPUT_COMMANDS[] = {
+    {"List", "list good.zip"}, {"Test", "test good.zip"}, {"Help", "--help"}, {"Version", "--version"}};
+
+const TLostOutput LOST_OUTPUTS[] = {
+    {"FullDevice", ">/dev/full", "No space left on device"},
+    {"ClosedStdout", ">&-", "Bad file descriptor"},
+};
+
+class CliLostOutput : public CliCommand,
+                      public ::testing::WithParamInterface<std::tuple<TOutputCommand, TLostOutput>> {};
+
+TEST_P(CliLostOutput, ExitsWith1AndSaysSoOnStderr)
+{
+    const auto& [command, lost] = GetParam();
+    const auto result = Cli(std::string(command.Arguments) + " " + lost.Redirection);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Errors, std::string("compactador-cli: Cannot write to standard output. ") + lost.Reason + "\n");
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path())), (std::vector<std::string>{"damaged.zip", "good.zip"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, CliLostOutput,
+                         ::testing::Combine(::testing::ValuesIn(OUTPUT_COMMANDS), ::testing::ValuesIn(LOST_OUTPUTS)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).Name) + std::get<1>(info.param).Name;
+                         });
+
+TEST_F(CliCommand, UnpackWithStandardStreamsClosedWritesTheEntriesAndNothingElse)
+{
+    // Nothing that would have gone to a closed standard output or error may land in a
+    // file opened in its place.
+    auto result = Cli("unpack good.zip out <&- >&- 2>&-");
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path() / "out")), (std::vector<std::string>{"b.txt", "docs/", "docs/a.txt"}));
+    EXPECT_EQ(ReadFileText(FTemp / "out/docs/a.txt"), "alpha");
+    EXPECT_EQ(ReadFileText(FTemp / "out/b.txt"), "beta");
+
+    result = Cli("unpack damaged.zip damaged >&- 2>&-");
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path() / "damaged")), std::vector<std::string>{"first.txt"});
+    EXPECT_EQ(ReadFileText(FTemp / "damaged/first.txt"), "1");
 }
 
 // ---- round trip through the pack command --------------------------------------------------

@@ -1,7 +1,9 @@
 #include "platform/console.h"
 
+#include "platform/standard_output.h"
 #include "platform/win32/wide_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -49,12 +51,40 @@ void PrepareStandardStreams()
         if (OriginalConsoleOutputCodePage != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
             std::atexit(RestoreConsoleOutputCodePage);
     }
+    // Files opened later get handles of their own, never the standard ones: nothing to
+    // take here.
+    RouteStandardOutput();
 }
 
 bool StandardErrorIsTerminal()
 {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+bool StandardOutputIsTerminal()
+{
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+int WriteToStandardOutput(const char* bytes, std::size_t count)
+{
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE)
+        return ERROR_INVALID_HANDLE;
+    while (count > 0) {
+        // WriteFile takes at most a DWORD's worth at a time.
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(output, bytes, chunk, &written, nullptr))
+            return static_cast<int>(::GetLastError());
+        if (written == 0)
+            return ERROR_WRITE_FAULT;
+        bytes += written;
+        count -= written;
+    }
+    return 0;
 }
 
 } // namespace platform
