@@ -242,3 +242,18 @@ TEST(CompressionRegistry, CoreAddWithAnUnregisteredMethodFailsWithItemNotFound)
     // The local header written before the lookup is cut off: only the end record is left.
     EXPECT_EQ(archive.Size(), static_cast<std::int64_t>(ENDOFHEADER_SIZE));
 }
+
+TEST(CompressionRegistry, CoreAddPicksTheCodecByTheMethodsLowByte)
+{
+    TMemoryStream archive;
+    TZipFile zip;
+    zip.Open(archive, zmWrite);
+    TZipHeader header;
+    header.CompressionMethod = 0x0100 | zcStored;
+    header.FileName = {'a'};
+    TMemoryStream data(TBytes{'d', 'a', 't', 'a'});
+    zip.Add(data, header);
+    ASSERT_EQ(zip.FileCount(), 1);
+    EXPECT_EQ(zip.FileInfo(0).CompressionMethod, 0x0100 | zcStored);
+    EXPECT_EQ(zip.FileInfo(0).CompressedSize, 4u);
+}

@@ -1,5 +1,7 @@
 #include "zip/archive/entry_spans.h"
 
+#include "zip/archive/local_header_reader.h"
+
 #include <algorithm>
 
 namespace zip {
@@ -11,21 +13,6 @@ struct TSpan {
     std::int64_t End; // one past the last byte
     int Index;
 };
-
-constexpr std::int64_t LOCAL_HEADER_SIZE = 4 + LOCALHEADER_FIXED_SIZE;
-
-// The local header's length with its name and extra field; the fixed size alone when it
-// cannot be read whole.
-std::int64_t LocalHeaderLength(platform::TStream& archive, std::int64_t offset)
-{
-    std::uint8_t header[LOCAL_HEADER_SIZE];
-    archive.SetPosition(offset);
-    if (archive.ReadUpTo(header, LOCAL_HEADER_SIZE) != LOCAL_HEADER_SIZE)
-        return LOCAL_HEADER_SIZE;
-    TZipHeader fixed;
-    DecodeLocalHeaderFixed(header + 4, fixed);
-    return LOCAL_HEADER_SIZE + fixed.FileNameLength + fixed.ExtraFieldLength;
-}
 
 } // namespace
 

@@ -2,10 +2,10 @@
 
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "zip/codecs/fast_crc32.h"
 
 #include <cstdio>
 #include <string_view>
-#include <zlib.h>
 
 namespace zip {
 
@@ -20,7 +20,7 @@ constexpr int NAME_SLOTS = 16;
 // apart names that share their first 200 bytes), one per slot.
 std::string NameTag(const std::string& targetName, int slot)
 {
-    const auto crc = ::crc32(0, reinterpret_cast<const Bytef*>(targetName.data()), static_cast<uInt>(targetName.size()));
+    const std::uint32_t crc = UpdateCrc32(0, targetName.data(), targetName.size());
     char text[16];
     if (slot == 0)
         std::snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(crc));

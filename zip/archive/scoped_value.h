@@ -1,4 +1,5 @@
-// Sets a variable for the length of a scope and clears it on every way out.
+// Sets a variable for the length of a scope and clears it on every way out: how the archive
+// object carries the entry and file being worked on, for progress events and messages.
 #pragma once
 
 #include <utility>

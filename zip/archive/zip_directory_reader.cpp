@@ -1,7 +1,6 @@
 // Finding the end record and loading the central directory of an opened archive.
 #include "zip/archive/verified_io.h"
 #include "zip/archive/zip_file.h"
-#include "zip/format/byte_cursor.h"
 #include "zip/format/zip_exception.h"
 
 #include <algorithm>
@@ -14,12 +13,11 @@ namespace {
 // The longest comment (65535 bytes) and the 22-byte record it follows.
 constexpr std::int64_t END_SEARCH_LIMIT = MAX_ZIP_COMMENT + ENDOFHEADER_SIZE;
 constexpr std::int64_t END_SEARCH_WINDOW = 1027;
-constexpr std::int64_t SIGNATURE_SIZE = 4;
+constexpr auto SIGNATURE_LENGTH = static_cast<std::int64_t>(SIGNATURE_SIZE);
 
 bool IsEndSignatureAt(const platform::TBytes& buffer, std::int64_t i)
 {
-    const auto at = [&](std::int64_t k) { return static_cast<std::uint32_t>(buffer[static_cast<std::size_t>(i + k)]); };
-    return (at(0) | (at(1) << 8) | (at(2) << 16) | (at(3) << 24)) == SIGNATURE_ZIPENDOFHEADER;
+    return DecodeSignature(buffer.data() + i) == SIGNATURE_ZIPENDOFHEADER;
 }
 
 // Reads one of a central record's arrays. A length that runs past the end of the stream
@@ -33,11 +31,6 @@ platform::TBytes ReadArray(platform::TStream& stream, std::uint16_t length, std:
     platform::TBytes bytes(length);
     VerifyRead(stream, bytes.data(), length);
     return bytes;
-}
-
-std::uint32_t SignatureOf(const std::uint8_t* bytes)
-{
-    return TByteReader(bytes, SIGNATURE_SIZE).U32();
 }
 
 // The ZIP64 end record when the bytes from `from` to `to` are exactly such a record
@@ -57,10 +50,10 @@ std::optional<TZip64EndOfCentralHeader> Zip64EndFilling(platform::TStream& strea
     std::uint8_t recordBytes[ZIP64ENDOFHEADER_SIZE];
     stream.SetPosition(from);
     VerifyRead(stream, recordBytes, recordSize);
-    if (SignatureOf(locatorBytes) != SIGNATURE_ZIP64ENDLOCATOR || SignatureOf(recordBytes) != SIGNATURE_ZIP64ENDOFHEADER)
+    if (DecodeSignature(locatorBytes) != SIGNATURE_ZIP64ENDLOCATOR || DecodeSignature(recordBytes) != SIGNATURE_ZIP64ENDOFHEADER)
         return std::nullopt;
-    const TZip64EndLocator locator = DecodeZip64EndLocator(locatorBytes + SIGNATURE_SIZE);
-    const TZip64EndOfCentralHeader record = DecodeZip64EndOfCentralHeader(recordBytes + SIGNATURE_SIZE);
+    const TZip64EndLocator locator = DecodeZip64EndLocator(locatorBytes + SIGNATURE_LENGTH);
+    const TZip64EndOfCentralHeader record = DecodeZip64EndOfCentralHeader(recordBytes + SIGNATURE_LENGTH);
     const auto recordEnd = static_cast<std::uint64_t>(to - locatorSize);
     const auto recordStart = static_cast<std::uint64_t>(from);
     if (locator.Zip64EndOffset != recordStart ||
@@ -102,18 +95,18 @@ bool TZipFile::LocateEndOfCentralHeader(TZipEndOfCentralHeader& Header, std::int
 {
     const std::int64_t size = FStream->Size();
     const std::int64_t limit = std::min(size, END_SEARCH_LIMIT);
-    std::int64_t LBackRead = SIGNATURE_SIZE;
+    std::int64_t LBackRead = SIGNATURE_LENGTH;
     platform::TBytes LBackBuf(END_SEARCH_WINDOW);
     while (LBackRead < limit) {
-        if (LBackRead + (END_SEARCH_WINDOW - SIGNATURE_SIZE) > limit)
+        if (LBackRead + (END_SEARCH_WINDOW - SIGNATURE_LENGTH) > limit)
             LBackRead = limit;
         else
-            LBackRead += END_SEARCH_WINDOW - SIGNATURE_SIZE;
+            LBackRead += END_SEARCH_WINDOW - SIGNATURE_LENGTH;
         const std::int64_t windowStart = size - LBackRead;
         FStream->SetPosition(windowStart);
         const std::int64_t readCount = std::min(END_SEARCH_WINDOW, LBackRead);
         VerifyRead(*FStream, LBackBuf.data(), readCount);
-        for (std::int64_t i = readCount - SIGNATURE_SIZE; i >= 0; --i) {
+        for (std::int64_t i = readCount - SIGNATURE_LENGTH; i >= 0; --i) {
             if (!IsEndSignatureAt(LBackBuf, i))
                 continue;
             const std::int64_t signatureAt = windowStart + i;
@@ -121,9 +114,9 @@ bool TZipFile::LocateEndOfCentralHeader(TZipEndOfCentralHeader& Header, std::int
                 continue;
             std::uint8_t record[ENDOFHEADER_FIXED_SIZE];
             if (i + static_cast<std::int64_t>(ENDOFHEADER_SIZE) <= readCount) {
-                std::copy_n(LBackBuf.begin() + i + SIGNATURE_SIZE, ENDOFHEADER_FIXED_SIZE, record);
+                std::copy_n(LBackBuf.begin() + i + SIGNATURE_LENGTH, ENDOFHEADER_FIXED_SIZE, record);
             } else {
-                FStream->SetPosition(signatureAt + SIGNATURE_SIZE);
+                FStream->SetPosition(signatureAt + SIGNATURE_LENGTH);
                 VerifyRead(*FStream, record, ENDOFHEADER_FIXED_SIZE);
             }
             Header = DecodeEndOfCentralHeader(record);
@@ -154,9 +147,9 @@ void TZipFile::ReadCentralHeader()
     FEndFileData = endHeader.CentralDirOffset;
     for (int n = 0; n < endHeader.CentralDirEntries; ++n) {
         TZipHeader header;
-        std::uint8_t signature[SIGNATURE_SIZE] = {};
-        const std::int64_t got = FStream->Read(signature, SIGNATURE_SIZE);
-        if (got < SIGNATURE_SIZE || SignatureOf(signature) != SIGNATURE_CENTRALHEADER)
+        std::uint8_t signature[SIGNATURE_LENGTH] = {};
+        const std::int64_t got = FStream->Read(signature, SIGNATURE_LENGTH);
+        if (got < SIGNATURE_LENGTH || DecodeSignature(signature) != SIGNATURE_CENTRALHEADER)
             throw EZipException(TZipMessage::SZipInvalidCentralHeader);
         std::uint8_t fixed[CENTRALHEADER_FIXED_SIZE];
         VerifyRead(*FStream, fixed, CENTRALHEADER_FIXED_SIZE);

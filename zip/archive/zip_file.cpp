@@ -281,6 +281,15 @@ std::string TZipFile::InternalGetFileName(int Index) const
     return GetTextEncode(header).GetString(header.FileName);
 }
 
+std::string TZipFile::DisplayNameOf(const TZipHeader& Header) const
+{
+    try {
+        return GetTextEncode(Header).GetString(Header.FileName);
+    } catch (const platform::EEncodingError&) {
+        return platform::TEncoding::CodePage437().GetString(Header.FileName);
+    }
+}
+
 void TZipFile::CheckFileName(const std::string& ArchiveFileName) const
 {
     if (ArchiveFileName.empty())

@@ -174,9 +174,9 @@ private:
     // The one rule for the name an entry is extracted under, from its directory entry and
     // its local header.
     std::string ExtractionName(const TZipHeader& Entry, const TZipHeader& LocalHeader) const;
-    // The entry's name for messages: decoded as for listing, or as code page 437 when its
-    // bytes do not decode.
-    std::string DisplayNameOf(int Index) const;
+    // An entry's name for messages: decoded as for listing, or as code page 437 when its
+    // bytes do not decode (a prepared header may carry bytes that are not in its encoding).
+    std::string DisplayNameOf(const TZipHeader& Header) const;
     void WriteCentralDirectory();
 };
 

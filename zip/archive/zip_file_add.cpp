@@ -11,6 +11,7 @@
 #include "platform/memory_stream.h"
 #include "platform/paths.h"
 #include "zip/codecs/compression_registry.h"
+#include "zip/codecs/fast_crc32.h"
 #include "zip/format/dos_date_time.h"
 #include "zip/format/entry_name_check.h"
 #include "zip/archive/scoped_value.h"
@@ -20,7 +21,7 @@
 
 #include <algorithm>
 #include <utility>
-#include <zlib.h>
+
 
 namespace zip {
 
@@ -110,16 +111,12 @@ std::uint32_t FileModifiedDateTime(const std::string& path)
 std::uint32_t CopyWithChecksum(platform::TStream& source, platform::TStream& codec, std::int64_t count,
                                std::uint32_t crc)
 {
-    if (count <= 0)
-        return crc;
-    TBytes buffer(static_cast<std::size_t>(std::min(count, platform::COPY_BLOCK_SIZE)));
-    while (count > 0) {
-        const std::int64_t block = std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer.size()));
-        source.ReadBuffer(buffer.data(), block);
-        crc = static_cast<std::uint32_t>(::crc32(crc, buffer.data(), static_cast<uInt>(block)));
-        codec.WriteBuffer(buffer.data(), block);
-        count -= block;
-    }
+    const std::int64_t copied = platform::CopyBlocks(source, count, [&](const std::uint8_t* block, std::size_t size) {
+        crc = UpdateCrc32(crc, block, size);
+        codec.WriteBuffer(block, static_cast<std::int64_t>(size));
+    });
+    if (copied < count)
+        throw platform::EReadError(platform::SReadError);
     return crc;
 }
 
@@ -139,16 +136,6 @@ void SetEntryName(const TZipFile& zip, TZipHeader& header, const std::string& na
     header.ExtraFieldLength = 0;
 }
 
-std::string EntryNameForMessages(const TZipFile& zip, const TZipHeader& header)
-{
-    try {
-        return zip.GetTextEncode(header).GetString(header.FileName);
-    } catch (const platform::EEncodingError&) {
-        // A prepared header may carry bytes that are not in its encoding; show them as 437.
-        return platform::TEncoding::CodePage437().GetString(header.FileName);
-    }
-}
-
 // The host's checks of a source path; the failure names the file it is about.
 void CheckSourcePath(const std::string& path)
 {
@@ -160,12 +147,11 @@ void CheckSourcePath(const std::string& path)
     }
 }
 
+// The codec is picked by the method's low byte, the byte the method numbers use; the
+// header keeps all 16 bits as given.
 TCompressionHandler HandlerFor(std::uint16_t method)
 {
-    // Method numbers are one byte; a larger one is not registered.
-    if (method > 0xFF)
-        throw platform::EListError(platform::SListItemNotFound);
-    return CompressionHandler(static_cast<TZipCompression>(method));
+    return CompressionHandler(static_cast<TZipCompression>(method & 0xFF));
 }
 
 } // namespace
@@ -235,7 +221,7 @@ void TZipFile::Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* 
         if (auto* deflate = dynamic_cast<TZCompressionStream*>(codec.get()))
             deflate->OnProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
         crc = CopyWithChecksum(Data, *codec, sourceCount, crc);
-        VerifySourceEnded(Data, FCurrentFile.empty() ? EntryNameForMessages(*this, LocalHeader) : FCurrentFile);
+        VerifySourceEnded(Data, FCurrentFile.empty() ? DisplayNameOf(LocalHeader) : FCurrentFile);
         if (FOnProgress)
             ReportProgress(codec->Position());
         codec->Finish();
@@ -249,7 +235,7 @@ void TZipFile::AddEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std:
     if (FFiles.size() >= MAX_ENTRIES)
         throw EZipException(TZipMessage::SZipFileCountExceeded);
     TZipHeader& local = LocalHeader;
-    const std::string entryName = EntryNameForMessages(*this, local);
+    const std::string entryName = DisplayNameOf(local);
 
     // Everything that could not be recorded in 32 or 16 bits is refused before a byte is
     // written, so the archive keeps its earlier entries untouched.

@@ -11,8 +11,10 @@
 #include "zip/codecs/compression_registry.h"
 #include "zip/format/dos_date_time.h"
 #include "zip/archive/extract_path.h"
+#include "zip/archive/local_header_reader.h"
 #include "zip/codecs/fast_inflate_stream.h"
 #include "zip/archive/replacement_file.h"
+#include "zip/archive/scoped_value.h"
 #include "zip/format/unicode_path_extra_field.h"
 #include "zip/codecs/zdecompression_stream.h"
 #include "zip/format/zip_exception.h"
@@ -24,46 +26,6 @@ namespace {
 // Bits of the low attribute byte that are applied to an extracted file: all but the
 // volume-label bit.
 constexpr std::uint32_t DOS_ATTRIBUTE_MASK = 0xFF & ~0x08u;
-
-// Reads up to count bytes, continuing partial reads; what the stream does not deliver
-// stays as it was (zero).
-void ReadAvailable(platform::TStream& stream, std::uint8_t* buffer, std::int64_t count)
-{
-    while (count > 0) {
-        const std::int64_t got = stream.Read(buffer, count);
-        if (got <= 0)
-            return;
-        buffer += got;
-        count -= got;
-    }
-}
-
-std::uint32_t LittleEndian32(const std::uint8_t* bytes)
-{
-    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-// The local header at the stream's position; it carries no made-by version, comment,
-// disk number, attributes or offset, so those stay 0.
-TZipHeader ReadLocalHeader(platform::TStream& stream)
-{
-    std::uint8_t signature[4] = {};
-    ReadAvailable(stream, signature, sizeof signature);
-    if (LittleEndian32(signature) != SIGNATURE_LOCALHEADER)
-        throw EZipException(TZipMessage::SZipInvalidLocalHeader);
-    TZipHeader header;
-    std::uint8_t fixed[LOCALHEADER_FIXED_SIZE] = {};
-    ReadAvailable(stream, fixed, LOCALHEADER_FIXED_SIZE);
-    DecodeLocalHeaderFixed(fixed, header);
-    header.FileName.assign(header.FileNameLength, 0);
-    ReadAvailable(stream, header.FileName.data(), header.FileNameLength);
-    if (header.ExtraFieldLength != 0) {
-        header.ExtraField.assign(header.ExtraFieldLength, 0);
-        ReadAvailable(stream, header.ExtraField.data(), header.ExtraFieldLength);
-    }
-    return header;
-}
 
 // Bit 0 in either header: the data cannot be read without a key.
 bool IsEncrypted(const TZipHeader& entry, const TZipHeader& localHeader)
@@ -99,37 +61,7 @@ void RestoreDosAttributes(platform::TFileStream& file, const TZipHeader& entry)
         platform::ApplyDosAttributes(file, entry.ExternalAttributes & DOS_ATTRIBUTE_MASK);
 }
 
-// The entry being extracted, for the progress event; cleared on every way out.
-class TCurrentEntryScope {
-public:
-    TCurrentEntryScope(std::string& currentFile, TZipHeader& currentHeader, const TZipHeader& header)
-        : FCurrentFile(currentFile), FCurrentHeader(currentHeader)
-    {
-        FCurrentHeader = header;
-    }
-    ~TCurrentEntryScope()
-    {
-        FCurrentFile.clear();
-        FCurrentHeader = TZipHeader{};
-    }
-    TCurrentEntryScope(const TCurrentEntryScope&) = delete;
-    TCurrentEntryScope& operator=(const TCurrentEntryScope&) = delete;
-
-private:
-    std::string& FCurrentFile;
-    TZipHeader& FCurrentHeader;
-};
-
 } // namespace
-
-std::string TZipFile::DisplayNameOf(int Index) const
-{
-    try {
-        return InternalGetFileName(Index);
-    } catch (const platform::EEncodingError&) {
-        return platform::TEncoding::CodePage437().GetString(FFiles[static_cast<std::size_t>(Index)].FileName);
-    }
-}
 
 void TZipFile::CheckEntryDoesNotOverlap(int Index)
 {
@@ -137,7 +69,8 @@ void TZipFile::CheckEntryDoesNotOverlap(int Index)
     if (!FEntrySpans || FEntrySpans->Count() != FFiles.size())
         FEntrySpans.emplace(*FStream, FStartFileData, FFiles);
     if (const auto other = FEntrySpans->OverlappingEntry(Index))
-        throw EZipException(TZipMessage::SZipEntryOverlaps, DisplayNameOf(Index), DisplayNameOf(*other));
+        throw EZipException(TZipMessage::SZipEntryOverlaps, DisplayNameOf(FFiles[static_cast<std::size_t>(Index)]),
+                            DisplayNameOf(FFiles[static_cast<std::size_t>(*other)]));
 }
 
 const TZipHeader& TZipFile::EntryToRead(int Index) const
@@ -176,7 +109,7 @@ std::unique_ptr<TEntryDataStream> TZipFile::Read(int Index, TZipHeader& LocalHea
     // The codec comes from the directory entry, which a data descriptor never leaves blank.
     const auto method = static_cast<TZipCompression>(entry.CompressionMethod & 0xFF);
     if (IsEncrypted(entry, LocalHeader) && !(method == zcDeflate && HasDecompressHook()))
-        throw EZipException(TZipMessage::SZipEntryEncrypted, DisplayNameOf(Index));
+        throw EZipException(TZipMessage::SZipEntryEncrypted, DisplayNameOf(entry));
     const TCompressionHandler handler = CompressionHandler(method);
     const auto reportProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
     // The built-in Deflate is decoded by the fastest Inflate the build has.
@@ -200,7 +133,10 @@ void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
 {
     TZipHeader localHeader;
     const std::unique_ptr<TEntryDataStream> data = Read(Index, localHeader);
-    const TCurrentEntryScope current(FCurrentFile, FCurrentHeader, localHeader);
+    // The entry being worked on, for the progress event; FCurrentFile is set once its
+    // target is known. Both are cleared on every way out.
+    const TScopedValue<std::string> currentFile(FCurrentFile, std::string());
+    const TScopedValue<TZipHeader> currentHeader(FCurrentHeader, localHeader);
     // A copy: the progress event runs caller code while this entry is in use.
     const TZipHeader entry = FFiles[static_cast<std::size_t>(Index)];
 

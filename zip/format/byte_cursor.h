@@ -11,7 +11,8 @@ namespace zip {
 
 using platform::TBytes;
 
-// Reads fixed-size fields from a buffer the caller has checked is long enough.
+// Reads fixed-size fields from a buffer. A field that runs past the end reads as 0 and
+// clears Ok() for good, so a record read from a short buffer is checked once, at its end.
 class TByteReader {
 public:
     TByteReader(const std::uint8_t* data, std::size_t size) : FData(data), FSize(size) {}
@@ -36,9 +37,10 @@ public:
         return low | (static_cast<std::uint64_t>(U32()) << 32);
     }
     std::size_t Offset() const { return FOffset; }
+    // True while every field read so far lay wholly within the buffer.
+    bool Ok() const { return FOffset <= FSize; }
 
 private:
-    // Bytes past the end read as 0: callers size their buffers to the record first.
     std::uint32_t At(std::size_t i) const { return FOffset + i < FSize ? FData[FOffset + i] : 0; }
 
     const std::uint8_t* FData;

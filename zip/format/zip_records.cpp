@@ -92,7 +92,17 @@ TBytes EncodeLocalHeaderPatch(const TZipHeader& header)
 void DecodeLocalHeaderFixed(const std::uint8_t* bytes, TZipHeader& header)
 {
     TByteReader in(bytes, LOCALHEADER_FIXED_SIZE);
+    DecodeLocalHeaderFixed(in, header);
+}
+
+void DecodeLocalHeaderFixed(TByteReader& in, TZipHeader& header)
+{
     ReadCommonFields(in, header);
+}
+
+std::uint32_t DecodeSignature(const std::uint8_t* bytes)
+{
+    return TByteReader(bytes, SIGNATURE_SIZE).U32();
 }
 
 TBytes EncodeCentralHeader(const TZipHeader& header)

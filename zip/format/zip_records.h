@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/stream.h"
+#include "zip/format/byte_cursor.h"
 
 #include <cstdint>
 #include <string>
@@ -19,6 +20,7 @@ inline constexpr std::uint32_t SIGNATURE_ZIPENDOFHEADER = 0x06054B50;
 inline constexpr std::uint32_t SIGNATURE_ZIP64ENDOFHEADER = 0x06064B50;
 inline constexpr std::uint32_t SIGNATURE_ZIP64ENDLOCATOR = 0x07064B50;
 
+inline constexpr std::size_t SIGNATURE_SIZE = 4;
 inline constexpr std::size_t LOCALHEADER_SIZE = 30;   // + name + extra field
 inline constexpr std::size_t CENTRALHEADER_SIZE = 46; // + name + extra field + comment
 inline constexpr std::size_t ENDOFHEADER_SIZE = 22;   // + comment
@@ -130,6 +132,10 @@ TBytes EncodeLocalHeader(const TZipHeader& header);
 TBytes EncodeLocalHeaderPatch(const TZipHeader& header);
 // The 26 fixed bytes that follow a local header's signature, into header.
 void DecodeLocalHeaderFixed(const std::uint8_t* bytes, TZipHeader& header);
+// The same from a cursor, which tells through Ok() whether the fields were all there.
+void DecodeLocalHeaderFixed(TByteReader& in, TZipHeader& header);
+// A record's 4-byte signature.
+std::uint32_t DecodeSignature(const std::uint8_t* bytes);
 
 // Central record: signature, fixed fields, name, extra field, comment (arrays written
 // when their length fields are not 0).
