@@ -1,8 +1,9 @@
-// The codec streams (stored, raw Deflate and Inflate) and the registry of compression
-// methods that the archive object takes them from.
+// The codec streams (stored, raw Deflate and Inflate over every backend the build has) and
+// the registry of compression methods that the archive object takes them from.
 #include "platform/errors.h"
 #include "platform/memory_stream.h"
 #include "zip/codecs/compression_registry.h"
+#include "zip/codecs/inflate_backends.h"
 #include "zip/codecs/stored_stream.h"
 #include "zip/codecs/zcompression_stream.h"
 #include "zip/codecs/zdecompression_stream.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <zlib.h>
@@ -55,15 +57,16 @@ TBytes ZlibRawInflate(const TBytes& compressed, std::size_t expectedSize, std::s
     return output;
 }
 
-// Puts a method's pair back when a test that replaced it ends.
+// Puts a method back as it was at start-up when a test that registered it ends.
 class TRestoreHandler {
 public:
-    explicit TRestoreHandler(TZipCompression method) : FMethod(method), FSaved(CompressionHandler(method)) {}
-    ~TRestoreHandler() { RegisterCompressionHandler(FMethod, FSaved.Compress, FSaved.Decompress); }
+    explicit TRestoreHandler(TZipCompression method) : FMethod(method) {}
+    ~TRestoreHandler() { RestoreBuiltInCompression(FMethod); }
+    TRestoreHandler(const TRestoreHandler&) = delete;
+    TRestoreHandler& operator=(const TRestoreHandler&) = delete;
 
 private:
     TZipCompression FMethod;
-    TCompressionHandler FSaved;
 };
 
 std::unique_ptr<platform::TStream> MakeStoredStream(platform::TStream& stream, const TZipFile&, const TZipHeader&)
@@ -94,13 +97,12 @@ TEST(DeflateStream, OutputIsWrittenInFullBlocksWithProgressAfterEach)
 {
     const TBytes input = RandomBytes(300000, 7);
     TMemoryStream output;
-    TZCompressionStream compressor(output, zcDefault, -15);
     std::vector<std::int64_t> archiveSizes;
     std::vector<std::int64_t> consumed;
-    compressor.OnProgress = [&](platform::TStream& sender) {
+    TZCompressionStream compressor(output, zcDefault, -15, 8, Z_DEFAULT_STRATEGY, [&](platform::TStream& sender) {
         archiveSizes.push_back(output.Size());
         consumed.push_back(sender.Position());
-    };
+    });
     compressor.WriteBuffer(input.data(), static_cast<std::int64_t>(input.size()));
     ASSERT_EQ(archiveSizes.size(), 4u); // 300000 incompressible bytes fill four 64 KiB blocks
     for (std::size_t i = 0; i < archiveSizes.size(); ++i)
@@ -112,7 +114,29 @@ TEST(DeflateStream, OutputIsWrittenInFullBlocksWithProgressAfterEach)
     EXPECT_EQ(ZlibRawInflate(output.Bytes(), input.size(), used), input);
 }
 
-TEST(InflateStream, StopsExactlyAfterTheCompressedDataWhenAnotherHeaderFollows)
+std::string InflateBackendName(TInflateBackend backend)
+{
+    return backend == TInflateBackend::ibIsal ? "isal" : "zlib";
+}
+
+std::vector<TInflateBackend> AvailableInflateBackends()
+{
+    std::vector<TInflateBackend> backends;
+    for (TInflateBackend backend : {TInflateBackend::ibIsal, TInflateBackend::ibZlib})
+        if (IsInflateBackendAvailable(backend))
+            backends.push_back(backend);
+    return backends;
+}
+
+class InflateStream : public ::testing::TestWithParam<TInflateBackend> {
+protected:
+    std::unique_ptr<platform::TStream> Inflater(platform::TStream& source, TCodecProgress progress = {})
+    {
+        return MakeInflateStream(source, std::move(progress), GetParam());
+    }
+};
+
+TEST_P(InflateStream, StopsExactlyAfterTheCompressedDataWhenAnotherHeaderFollows)
 {
     const TBytes data = RandomBytes(20000, 3); // compressed data well under 64 KiB
     const TBytes compressed = Deflate(data);
@@ -124,37 +148,102 @@ TEST(InflateStream, StopsExactlyAfterTheCompressedDataWhenAnotherHeaderFollows)
 
     TMemoryStream source(archive);
     source.SetPosition(static_cast<std::int64_t>(prefix.size()));
-    TZDecompressionStream inflater(source, -15);
+    const auto inflater = Inflater(source);
     TBytes out(data.size() + 5000);
-    const std::int64_t got = inflater.Read(out.data(), static_cast<std::int64_t>(out.size()));
+    const std::int64_t got = inflater->Read(out.data(), static_cast<std::int64_t>(out.size()));
     out.resize(static_cast<std::size_t>(got));
     EXPECT_EQ(out, data);
     EXPECT_EQ(source.Position(), static_cast<std::int64_t>(prefix.size() + compressed.size()));
-    EXPECT_EQ(inflater.Position(), static_cast<std::int64_t>(data.size()));
-    EXPECT_EQ(inflater.Read(out.data(), 10), 0);
+    EXPECT_EQ(inflater->Position(), static_cast<std::int64_t>(data.size()));
+    EXPECT_EQ(inflater->Read(out.data(), 10), 0);
 }
 
-TEST(InflateStream, CorruptDataIsADataError)
+TEST_P(InflateStream, CorruptDataIsADataError)
 {
     TMemoryStream source(TBytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-    TZDecompressionStream inflater(source, -15);
+    const auto inflater = Inflater(source);
     TBytes out(100);
-    EXPECT_THROW(inflater.Read(out.data(), 100), EZDecompressionError);
+    EXPECT_THROW(inflater->Read(out.data(), 100), EZDecompressionError);
     TMemoryStream again(TBytes{0xFF, 0xFF, 0xFF, 0xFF});
-    TZDecompressionStream second(again, -15);
-    EXPECT_EQ(ErrorOf([&] { second.Read(out.data(), 100); }), "data error");
+    const auto second = Inflater(again);
+    EXPECT_EQ(ErrorOf([&] { second->Read(out.data(), 100); }), "data error");
 }
 
-TEST(InflateStream, TruncatedDataDeliversFewerBytes)
+TEST_P(InflateStream, TruncatedDataDeliversFewerBytes)
 {
     const TBytes data = RandomBytes(5000, 11);
     TBytes compressed = Deflate(data);
     compressed.resize(compressed.size() / 2);
     TMemoryStream source(compressed);
-    TZDecompressionStream inflater(source, -15);
+    const auto inflater = Inflater(source);
     TBytes out(data.size());
-    EXPECT_LT(inflater.Read(out.data(), static_cast<std::int64_t>(out.size())),
+    EXPECT_LT(inflater->Read(out.data(), static_cast<std::int64_t>(out.size())),
               static_cast<std::int64_t>(data.size()));
+}
+
+TEST_P(InflateStream, ReadsInSmallPiecesDeliverTheWholeData)
+{
+    const TBytes data = RandomBytes(700000, 21);
+    TMemoryStream source(Deflate(data));
+    const auto inflater = Inflater(source);
+    TBytes out;
+    TBytes piece(4099);
+    for (std::int64_t got; (got = inflater->Read(piece.data(), static_cast<std::int64_t>(piece.size()))) > 0;)
+        out.insert(out.end(), piece.begin(), piece.begin() + got);
+    EXPECT_EQ(out, data);
+    EXPECT_EQ(source.Position(), source.Size());
+}
+
+TEST_P(InflateStream, ProgressFollowsEachRefillWithTheBytesDeliveredBeforeIt)
+{
+    const TBytes data = RandomBytes(700000, 22); // incompressible: several input blocks
+    TMemoryStream source(Deflate(data));
+    std::vector<std::int64_t> delivered;
+    std::vector<std::int64_t> read;
+    const auto inflater = Inflater(source, [&](platform::TStream& sender) {
+        delivered.push_back(sender.Position());
+        read.push_back(source.Position());
+    });
+    TBytes out(data.size());
+    std::vector<std::int64_t> before;
+    for (std::int64_t done = 0; done < static_cast<std::int64_t>(out.size());) {
+        before.push_back(done);
+        const std::int64_t got = inflater->Read(out.data() + done, 100000);
+        ASSERT_GT(got, 0);
+        done += got;
+    }
+    EXPECT_EQ(out, data);
+    ASSERT_GE(delivered.size(), 2u);
+    EXPECT_EQ(delivered.front(), 0);
+    EXPECT_TRUE(std::is_sorted(delivered.begin(), delivered.end()));
+    // A refill reports the position at the start of the read that made it.
+    for (const std::int64_t position : delivered)
+        EXPECT_NE(std::find(before.begin(), before.end(), position), before.end()) << position;
+    // Each report follows a read of new input.
+    EXPECT_TRUE(std::adjacent_find(read.begin(), read.end(), std::greater_equal<>()) == read.end());
+    EXPECT_EQ(read.back(), source.Size());
+}
+
+TEST_P(InflateStream, WritingIsAnInvalidOperation)
+{
+    TMemoryStream source(Deflate({'a'}));
+    const auto inflater = Inflater(source);
+    char byte = 0;
+    EXPECT_EQ(ErrorOf([&] { inflater->Write(&byte, 1); }), "Invalid ZStream operation!");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, InflateStream, ::testing::ValuesIn(AvailableInflateBackends()),
+                         [](const auto& info) { return InflateBackendName(info.param); });
+
+TEST(InflateBackends, TheDefaultIsAvailableAndZlibAlwaysIs)
+{
+    EXPECT_TRUE(IsInflateBackendAvailable(DefaultInflateBackend()));
+    EXPECT_TRUE(IsInflateBackendAvailable(TInflateBackend::ibZlib));
+    if (!IsInflateBackendAvailable(TInflateBackend::ibIsal)) {
+        TMemoryStream source;
+        EXPECT_EQ(ErrorOf([&] { MakeInflateStream(source, {}, TInflateBackend::ibIsal); }),
+                  "isa-l is not part of this build");
+    }
 }
 
 TEST(CodecStreams, OperationsOutsideTheirDirectionAreInvalid)
@@ -187,7 +276,20 @@ TEST(CompressionRegistry, BuiltInMethodsAreStoredAndDeflate)
     TZipFile zip;
     EXPECT_TRUE(dynamic_cast<TStoredStream*>(CompressionHandler(zcStored).Compress(archive, zip, {}).get()));
     EXPECT_TRUE(dynamic_cast<TZCompressionStream*>(CompressionHandler(zcDeflate).Compress(archive, zip, {}).get()));
-    EXPECT_TRUE(dynamic_cast<TZDecompressionStream*>(CompressionHandler(zcDeflate).Decompress(archive, zip, {}).get()));
+    EXPECT_TRUE(IsBuiltInCompression(zcStored));
+    EXPECT_TRUE(IsBuiltInCompression(zcDeflate));
+    // Method 8 decompresses with the fastest Inflate the build has: raw Deflate back to its
+    // bytes, the input left right after the data.
+    const TBytes data = RandomBytes(100000, 4);
+    TBytes compressed = Deflate(data);
+    compressed.push_back(0x50);
+    TMemoryStream deflated(compressed);
+    const auto inflater = CompressionHandler(zcDeflate).Decompress(deflated, zip, {});
+    TBytes out(data.size());
+    inflater->ReadBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+    EXPECT_EQ(out, data);
+    EXPECT_EQ(inflater->Read(out.data(), 1), 0);
+    EXPECT_EQ(deflated.Position(), deflated.Size() - 1);
     EXPECT_EQ(ErrorOf([] { CompressionHandler(zcLZMA); }), "Item not found");
 }
 
@@ -216,6 +318,7 @@ TEST(CompressionRegistry, RegisteringDeflateAgainReplacesThePair)
 
 TEST(CompressionRegistry, RegisteringBzip2MakesItAddable)
 {
+    const TRestoreHandler restore(zcBZIP2);
     TMemoryStream archive;
     TZipFile zip;
     zip.Open(archive, zmWrite);
@@ -256,4 +359,111 @@ TEST(CompressionRegistry, CoreAddPicksTheCodecByTheMethodsLowByte)
     ASSERT_EQ(zip.FileCount(), 1);
     EXPECT_EQ(zip.FileInfo(0).CompressionMethod, 0x0100 | zcStored);
     EXPECT_EQ(zip.FileInfo(0).CompressedSize, 4u);
+}
+
+TEST(CompressionRegistry, ACallersPairIsNotBuiltInUntilTheBuiltInOneIsRestored)
+{
+    {
+        const TRestoreHandler restore(zcDeflate);
+        // Even the built-in factories, registered by a caller, are the caller's.
+        const TCompressionHandler builtIn = CompressionHandler(zcDeflate);
+        RegisterCompressionHandler(zcDeflate, builtIn.Compress, builtIn.Decompress);
+        EXPECT_FALSE(IsBuiltInCompression(zcDeflate));
+        EXPECT_TRUE(IsBuiltInCompression(zcStored));
+    }
+    EXPECT_TRUE(IsBuiltInCompression(zcDeflate));
+    {
+        const TRestoreHandler restore(zcBZIP2);
+        RegisterCompressionHandler(zcBZIP2, MakeStoredStream, MakeStoredStream);
+        EXPECT_FALSE(IsBuiltInCompression(zcBZIP2));
+    }
+    EXPECT_FALSE(IsCompressionRegistered(zcBZIP2));
+    EXPECT_FALSE(IsBuiltInCompression(zcBZIP2));
+}
+
+// A caller's method 8 gets every entry: adding one file after another (not the packing
+// threads) and reading (not the faster Inflate).
+TEST(CompressionRegistry, ACallersDeflateIsUsedForAddingFilesAndForReading)
+{
+    const TRestoreHandler restore(zcDeflate);
+    int compressors = 0;
+    int decompressors = 0;
+    RegisterCompressionHandler(
+        zcDeflate,
+        [&compressors](platform::TStream& stream, const TZipFile& zip, const TZipHeader& item) {
+            ++compressors;
+            return MakeStoredStream(stream, zip, item);
+        },
+        [&decompressors](platform::TStream& stream, const TZipFile& zip, const TZipHeader& item) {
+            ++decompressors;
+            return MakeStoredStream(stream, zip, item);
+        });
+    const testing_support::TTempDir dir;
+    const std::vector<TBytes> contents = {RandomBytes(3 << 20, 5), TBytes(1000, 'a'), TBytes{}};
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        files.push_back(dir / (std::to_string(i) + ".bin"));
+        testing_support::WriteFileBytes(files.back(), contents[i]);
+    }
+    TMemoryStream archive;
+    TZipFile zip;
+    zip.Open(archive, zmWrite);
+    zip.AddFiles(files, zcDeflate);
+    EXPECT_EQ(compressors, 3);
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        EXPECT_EQ(zip.FileInfo(static_cast<int>(i)).CompressionMethod, zcDeflate);
+        EXPECT_EQ(zip.FileInfo(static_cast<int>(i)).CompressedSize, contents[i].size()) << "stored as they are";
+    }
+    zip.Close();
+
+    archive.SetPosition(0);
+    zip.Open(archive, zmRead);
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        TZipHeader local;
+        const auto data = zip.Read(static_cast<int>(i), local);
+        TBytes out(contents[i].size());
+        if (!out.empty())
+            data->ReadBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+        EXPECT_EQ(out, contents[i]);
+    }
+    EXPECT_EQ(decompressors, 3);
+}
+
+// Factories registered with a progress callback report through it, as the built-in ones do:
+// a block of compressed output while adding, a refill of the input while extracting.
+TEST(CompressionRegistry, ACallersCodecReportsProgressThroughTheCallbackItIsGiven)
+{
+    const TRestoreHandler restore(zcDeflate);
+    RegisterCompressionCodec(
+        zcDeflate,
+        [](platform::TStream& stream, const TZipFile&, const TZipHeader&, const TCodecProgress& progress) {
+            return std::make_unique<TZCompressionStream>(stream, zcFastest, -15, 8, Z_DEFAULT_STRATEGY, progress);
+        },
+        [](platform::TStream& stream, const TZipFile&, const TZipHeader&, const TCodecProgress& progress) {
+            return MakeInflateStream(stream, progress, TInflateBackend::ibZlib);
+        });
+    const TBytes content = RandomBytes(500000, 8);
+    std::vector<std::int64_t> positions;
+    TMemoryStream archive;
+    TZipFile zip;
+    zip.SetOnProgress([&](TZipFile&, const std::string&, const TZipHeader&, std::int64_t position) {
+        positions.push_back(position);
+    });
+    zip.Open(archive, zmWrite);
+    zip.Add(content, "big.bin");
+    ASSERT_GE(positions.size(), 8u); // seven full 64 KiB blocks of output, and the end
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), static_cast<std::int64_t>(content.size()));
+    zip.Close();
+
+    positions.clear();
+    archive.SetPosition(0);
+    zip.Open(archive, zmRead);
+    TZipHeader local;
+    const auto data = zip.Read(0, local);
+    TBytes out(content.size());
+    data->ReadBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+    EXPECT_EQ(out, content);
+    EXPECT_GE(positions.size(), 8u); // one per 64 KiB of compressed input
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
 }

@@ -16,7 +16,6 @@
 #include "zip/format/entry_name_check.h"
 #include "zip/archive/scoped_value.h"
 #include "zip/archive/verified_io.h"
-#include "zip/codecs/zcompression_stream.h"
 #include "zip/format/zip_exception.h"
 
 #include <algorithm>
@@ -149,9 +148,9 @@ void CheckSourcePath(const std::string& path)
 
 // The codec is picked by the method's low byte, the byte the method numbers use; the
 // header keeps all 16 bits as given.
-TCompressionHandler HandlerFor(std::uint16_t method)
+TCodecFactories CodecFor(std::uint16_t method)
 {
-    return CompressionHandler(static_cast<TZipCompression>(method & 0xFF));
+    return CompressionCodec(static_cast<TZipCompression>(method & 0xFF));
 }
 
 } // namespace
@@ -216,10 +215,10 @@ void TZipFile::Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* 
     const std::int64_t sourceCount = std::max<std::int64_t>(Data.Size() - sourceStart, 0);
     AddEntry(LocalHeader, CentralHeader, sourceCount, [&](platform::TStream& archive, std::uint32_t crc) {
         // The CRC-32 grows over the very bytes handed to the codec.
-        const TCompressionHandler handler = HandlerFor(LocalHeader.CompressionMethod);
-        const std::unique_ptr<platform::TStream> codec = handler.Compress(archive, *this, LocalHeader);
-        if (auto* deflate = dynamic_cast<TZCompressionStream*>(codec.get()))
-            deflate->OnProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
+        const TCodecFactories codecFactories = CodecFor(LocalHeader.CompressionMethod);
+        // The codec reports its progress (Deflate: each full block of output) as the archive's.
+        const TCodecProgress progress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
+        const std::unique_ptr<platform::TStream> codec = codecFactories.Compress(archive, *this, LocalHeader, progress);
         crc = CopyWithChecksum(Data, *codec, sourceCount, crc);
         VerifySourceEnded(Data, FCurrentFile.empty() ? DisplayNameOf(LocalHeader) : FCurrentFile);
         if (FOnProgress)

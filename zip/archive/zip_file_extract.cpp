@@ -12,11 +12,9 @@
 #include "zip/format/dos_date_time.h"
 #include "zip/archive/extract_path.h"
 #include "zip/archive/local_header_reader.h"
-#include "zip/codecs/fast_inflate_stream.h"
 #include "zip/archive/replacement_file.h"
 #include "zip/archive/scoped_value.h"
 #include "zip/format/unicode_path_extra_field.h"
-#include "zip/codecs/zdecompression_stream.h"
 #include "zip/format/zip_exception.h"
 
 namespace zip {
@@ -110,18 +108,12 @@ std::unique_ptr<TEntryDataStream> TZipFile::Read(int Index, TZipHeader& LocalHea
     const auto method = static_cast<TZipCompression>(entry.CompressionMethod & 0xFF);
     if (IsEncrypted(entry, LocalHeader) && !(method == zcDeflate && HasDecompressHook()))
         throw EZipException(TZipMessage::SZipEntryEncrypted, DisplayNameOf(entry));
-    const TCompressionHandler handler = CompressionHandler(method);
-    const auto reportProgress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
-    // The built-in Deflate is decoded by the fastest Inflate the build has.
-    const bool fastInflate = IsBuiltInInflate(method);
-    auto data = std::make_unique<TEntryDataStream>(
+    const TCodecFactories codec = CompressionCodec(method);
+    // The decoder reports its progress (Deflate: each refill of its input) as the archive's.
+    const TCodecProgress progress = [this](platform::TStream& sender) { ReportProgress(sender.Position()); };
+    return std::make_unique<TEntryDataStream>(
         *FStream, FStream->Position(), static_cast<std::int64_t>(entry.CompressedSize), FOpenArchive,
-        [&](platform::TStream& input) {
-            return fastInflate ? MakeFastInflateStream(input, reportProgress) : handler.Decompress(input, *this, LocalHeader);
-        });
-    if (auto* inflate = dynamic_cast<TZDecompressionStream*>(&data->Decoder()))
-        inflate->OnProgress = reportProgress;
-    return data;
+        [&](platform::TStream& input) { return codec.Decompress(input, *this, LocalHeader, progress); });
 }
 
 std::unique_ptr<TEntryDataStream> TZipFile::Read(const std::string& FileName, TZipHeader& LocalHeader)

@@ -1,62 +1,110 @@
 #include "zip/codecs/compression_registry.h"
 
 #include "platform/errors.h"
+#include "zip/codecs/inflate_backends.h"
+#include "zip/codecs/raw_deflate.h"
 #include "zip/codecs/stored_stream.h"
 #include "zip/codecs/zcompression_stream.h"
 #include "zip/codecs/zdecompression_stream.h"
 
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace zip {
 
 namespace {
 
-constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
+struct TRegisteredMethod {
+    TCodecFactories Codec;
+    bool BuiltIn = false;
+};
 
 struct TRegistry {
-    std::map<TZipCompression, TCompressionHandler> FCompressionHandler;
+    std::map<TZipCompression, TRegisteredMethod> FCompressionHandler;
     TCreateDecompressStream FOnCreateDecompressStream;
     TCreateDecompressStream FCreateDecompressStreamCallBack;
 };
 
-std::unique_ptr<platform::TStream> MakeStored(platform::TStream& InStream, const TZipFile&, const TZipHeader&)
+std::unique_ptr<platform::TStream> MakeStored(platform::TStream& InStream, const TZipFile&, const TZipHeader&,
+                                              const TCodecProgress&)
 {
     return std::make_unique<TStoredStream>(InStream);
 }
 
-std::unique_ptr<platform::TStream> MakeDeflate(platform::TStream& InStream, const TZipFile&, const TZipHeader&)
+std::unique_ptr<platform::TStream> MakeDeflate(platform::TStream& InStream, const TZipFile&, const TZipHeader&,
+                                               const TCodecProgress& Progress)
 {
-    return std::make_unique<TZCompressionStream>(InStream, zcDefault, RAW_DEFLATE_WINDOW_BITS);
+    return std::make_unique<TZCompressionStream>(InStream, zcDefault, RAW_DEFLATE_WINDOW_BITS, DEFLATE_MEMORY_LEVEL,
+                                                 Z_DEFAULT_STRATEGY, Progress);
 }
 
 std::unique_ptr<platform::TStream> MakeInflate(platform::TStream& InStream, const TZipFile& ZipFile,
-                                               const TZipHeader& Item);
+                                               const TZipHeader& Item, const TCodecProgress& Progress);
+
+// The built-in pair of a method, or none.
+std::optional<TRegisteredMethod> BuiltInMethod(TZipCompression method)
+{
+    if (method == zcStored)
+        return TRegisteredMethod{{MakeStored, MakeStored}, true};
+    if (method == zcDeflate)
+        return TRegisteredMethod{{MakeDeflate, MakeInflate}, true};
+    return std::nullopt;
+}
 
 TRegistry& Registry()
 {
     // Built once, on first use, with the two built-in methods; released at process end.
     static TRegistry registry = [] {
         TRegistry created;
-        created.FCompressionHandler[zcStored] = {MakeStored, MakeStored};
-        created.FCompressionHandler[zcDeflate] = {MakeDeflate, MakeInflate};
+        for (const TZipCompression method : {zcStored, zcDeflate})
+            created.FCompressionHandler[method] = *BuiltInMethod(method);
         return created;
     }();
     return registry;
 }
 
+// Without a hook, the fastest Inflate the build has reads the archive stream. A hook
+// supplies zlib's input instead (or, returning null, leaves it the archive stream).
 std::unique_ptr<platform::TStream> MakeInflate(platform::TStream& InStream, const TZipFile& ZipFile,
-                                               const TZipHeader& Item)
+                                               const TZipHeader& Item, const TCodecProgress& Progress)
 {
+    if (!HasDecompressHook())
+        return MakeInflateStream(InStream, Progress);
     const bool encrypted = (Item.Flag & FLAG_ENCRYPTED) != 0;
     std::unique_ptr<platform::TStream> substitute;
     if (Registry().FOnCreateDecompressStream)
         substitute = Registry().FOnCreateDecompressStream(InStream, ZipFile, Item, encrypted);
-    else if (Registry().FCreateDecompressStreamCallBack)
+    else
         substitute = Registry().FCreateDecompressStreamCallBack(InStream, ZipFile, Item, encrypted);
     if (!substitute)
-        return std::make_unique<TZDecompressionStream>(InStream, RAW_DEFLATE_WINDOW_BITS);
+        return std::make_unique<TZDecompressionStream>(InStream, RAW_DEFLATE_WINDOW_BITS, Progress);
     platform::TStream& input = *substitute;
-    return std::make_unique<TZDecompressionStream>(input, RAW_DEFLATE_WINDOW_BITS, std::move(substitute));
+    return std::make_unique<TZDecompressionStream>(input, RAW_DEFLATE_WINDOW_BITS, Progress, std::move(substitute));
+}
+
+// A caller's factory as the engine calls it: it has no progress to report to.
+TCodecFactory WithoutProgress(TStreamConstructor factory)
+{
+    return [factory = std::move(factory)](platform::TStream& InStream, const TZipFile& ZipFile,
+                                          const TZipHeader& Item, const TCodecProgress&) {
+        return factory(InStream, ZipFile, Item);
+    };
+}
+
+// The caller's view of a factory: no progress is asked for.
+TStreamConstructor WithNoProgress(TCodecFactory factory)
+{
+    return [factory = std::move(factory)](platform::TStream& InStream, const TZipFile& ZipFile,
+                                          const TZipHeader& Item) { return factory(InStream, ZipFile, Item, {}); };
+}
+
+const TRegisteredMethod& RegisteredMethod(TZipCompression method)
+{
+    const auto found = Registry().FCompressionHandler.find(method);
+    if (found == Registry().FCompressionHandler.end())
+        throw platform::EListError(platform::SListItemNotFound);
+    return found->second;
 }
 
 } // namespace
@@ -68,7 +116,20 @@ void InitializeCompressionHandlers()
 
 void RegisterCompressionHandler(TZipCompression method, TStreamConstructor compress, TStreamConstructor decompress)
 {
-    Registry().FCompressionHandler[method] = {std::move(compress), std::move(decompress)};
+    RegisterCompressionCodec(method, WithoutProgress(std::move(compress)), WithoutProgress(std::move(decompress)));
+}
+
+void RegisterCompressionCodec(TZipCompression method, TCodecFactory compress, TCodecFactory decompress)
+{
+    Registry().FCompressionHandler[method] = {{std::move(compress), std::move(decompress)}, false};
+}
+
+void RestoreBuiltInCompression(TZipCompression method)
+{
+    if (const auto builtIn = BuiltInMethod(method))
+        Registry().FCompressionHandler[method] = *builtIn;
+    else
+        Registry().FCompressionHandler.erase(method);
 }
 
 bool IsCompressionRegistered(TZipCompression method)
@@ -78,31 +139,19 @@ bool IsCompressionRegistered(TZipCompression method)
 
 bool IsBuiltInCompression(TZipCompression method)
 {
-    using TFactory = std::unique_ptr<platform::TStream> (*)(platform::TStream&, const TZipFile&, const TZipHeader&);
     const auto found = Registry().FCompressionHandler.find(method);
-    if (found == Registry().FCompressionHandler.end())
-        return false;
-    const TFactory* factory = found->second.Compress.target<TFactory>();
-    return factory != nullptr && ((method == zcStored && *factory == &MakeStored) ||
-                                  (method == zcDeflate && *factory == &MakeDeflate));
-}
-
-bool IsBuiltInInflate(TZipCompression method)
-{
-    using TFactory = std::unique_ptr<platform::TStream> (*)(platform::TStream&, const TZipFile&, const TZipHeader&);
-    const auto found = Registry().FCompressionHandler.find(method);
-    if (method != zcDeflate || found == Registry().FCompressionHandler.end() || HasDecompressHook())
-        return false;
-    const TFactory* factory = found->second.Decompress.target<TFactory>();
-    return factory != nullptr && *factory == &MakeInflate;
+    return found != Registry().FCompressionHandler.end() && found->second.BuiltIn;
 }
 
 TCompressionHandler CompressionHandler(TZipCompression method)
 {
-    const auto found = Registry().FCompressionHandler.find(method);
-    if (found == Registry().FCompressionHandler.end())
-        throw platform::EListError(platform::SListItemNotFound);
-    return found->second;
+    const TCodecFactories& codec = RegisteredMethod(method).Codec;
+    return {WithNoProgress(codec.Compress), WithNoProgress(codec.Decompress)};
+}
+
+TCodecFactories CompressionCodec(TZipCompression method)
+{
+    return RegisteredMethod(method).Codec;
 }
 
 void SetOnCreateDecompressStream(TCreateDecompressStream hook)

@@ -1,21 +1,15 @@
 #include "zip/codecs/deflate_chunk_compressor.h"
 
+#include "zip/codecs/backends/libdeflate_deflate.h"
+#include "zip/codecs/raw_deflate.h"
 #include "zip/codecs/zlib_errors.h"
 
 #include <zlib.h>
-#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
-#include <libdeflate.h>
-#endif
 
 namespace zip {
 
 namespace {
 
-// libdeflate's level 6 writes archives a little smaller than zlib's level 6 (and zip -6),
-// about three times as fast.
-constexpr int LIBDEFLATE_LEVEL = 6;
-constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
-constexpr int ZLIB_MEMORY_LEVEL = 8;
 // The empty stored block that ends a joinable piece: length 0 and its complement.
 constexpr std::uint8_t EMPTY_STORED_BLOCK_LENGTHS[] = {0x00, 0x00, 0xFF, 0xFF};
 // What zlib writes for no input: one final fixed-code block holding only its end code.
@@ -92,47 +86,29 @@ void MakeDeflateStreamJoinable(platform::TBytes& stream)
 
 TDeflateBackend DefaultDeflateBackend()
 {
-#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
-    return TDeflateBackend::dbLibdeflate;
-#else
-    return TDeflateBackend::dbZlib;
-#endif
+    return LibdeflateBuilt() ? TDeflateBackend::dbLibdeflate : TDeflateBackend::dbZlib;
 }
 
 bool IsDeflateBackendAvailable(TDeflateBackend backend)
 {
-#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
-    return backend == TDeflateBackend::dbLibdeflate || backend == TDeflateBackend::dbZlib;
-#else
-    return backend == TDeflateBackend::dbZlib;
-#endif
+    return backend == TDeflateBackend::dbZlib || LibdeflateBuilt();
 }
 
 struct TDeflateChunkCompressor::TState {
-    explicit TState(TDeflateBackend backend) : Backend(backend)
+    explicit TState(TDeflateBackend backend)
     {
-        if (!IsDeflateBackendAvailable(backend))
-            throw EZCompressionError(ZLibErrorText(Z_VERSION_ERROR));
-#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
         if (backend == TDeflateBackend::dbLibdeflate) {
-            Libdeflate = libdeflate_alloc_compressor(LIBDEFLATE_LEVEL);
-            if (Libdeflate == nullptr)
-                throw EZCompressionError(ZLibErrorText(Z_MEM_ERROR));
+            WholeBuffer = MakeLibdeflateDeflater();
             return;
         }
-#endif
         ZCheck<EZCompressionError>(deflateInit2(&Zlib, Z_DEFAULT_COMPRESSION, Z_DEFLATED, RAW_DEFLATE_WINDOW_BITS,
-                                                ZLIB_MEMORY_LEVEL, Z_DEFAULT_STRATEGY),
+                                                DEFLATE_MEMORY_LEVEL, Z_DEFAULT_STRATEGY),
                                    false);
         ZlibStarted = true;
     }
 
     ~TState()
     {
-#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
-        if (Libdeflate != nullptr)
-            libdeflate_free_compressor(Libdeflate);
-#endif
         if (ZlibStarted)
             deflateEnd(&Zlib);
     }
@@ -165,25 +141,19 @@ struct TDeflateChunkCompressor::TState {
         output.resize(output.size() - Zlib.avail_out);
     }
 
-#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
-    void CompressWithLibdeflate(const std::uint8_t* data, std::size_t count, bool last, platform::TBytes& output)
+    // A whole-buffer backend cannot be primed with history: each chunk is a Deflate stream
+    // of its own, made joinable unless it is the last.
+    void CompressWholeBuffer(const std::uint8_t* data, std::size_t count, bool last, platform::TBytes& output)
     {
-        output.resize(libdeflate_deflate_compress_bound(Libdeflate, count));
-        const std::size_t written = libdeflate_deflate_compress(Libdeflate, data, count, output.data(), output.size());
-        if (written == 0)
-            throw EZCompressionError(ZLibErrorText(Z_BUF_ERROR));
-        output.resize(written);
+        WholeBuffer->Deflate(data, count, output);
         if (!last)
             MakeDeflateStreamJoinable(output);
     }
-#endif
 
-    TDeflateBackend Backend;
+    // Set for a whole-buffer backend (libdeflate); zlib's stream state otherwise.
+    std::unique_ptr<TBufferDeflater> WholeBuffer;
     z_stream Zlib{};
     bool ZlibStarted = false;
-#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
-    libdeflate_compressor* Libdeflate = nullptr;
-#endif
 };
 
 TDeflateChunkCompressor::TDeflateChunkCompressor(TDeflateBackend backend)
@@ -202,12 +172,10 @@ void TDeflateChunkCompressor::Compress(const std::uint8_t* history, std::size_t 
         output.assign(std::begin(EMPTY_DEFLATE_STREAM), std::end(EMPTY_DEFLATE_STREAM));
         return;
     }
-#if defined(COMPACTADOR_HAVE_LIBDEFLATE)
-    if (FState->Backend == TDeflateBackend::dbLibdeflate) {
-        FState->CompressWithLibdeflate(data, count, last, output);
+    if (FState->WholeBuffer) {
+        FState->CompressWholeBuffer(data, count, last, output);
         return;
     }
-#endif
     FState->CompressWithZlib(history, historyCount, data, count, last, output);
 }
 

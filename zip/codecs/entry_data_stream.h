@@ -27,8 +27,6 @@ public:
     std::int64_t Seek(std::int64_t offset, platform::TSeekOrigin origin) override;
     std::int64_t Size() override;
 
-    // The decoder, for hooking its progress.
-    platform::TStream& Decoder() { return *FDecoder; }
     // The window over the compressed data: what the decoder left unread, and whether it
     // asked for more than the window holds.
     const TBoundedStream& CompressedInput() const { return FInput; }

@@ -1,5 +1,7 @@
 // CRC-32 of entry data (the ZIP/zlib polynomial), with the fastest implementation the build
-// has: isa-l's or libdeflate's folding CRC where installed, zlib's otherwise.
+// has: isa-l's or libdeflate's folding CRC where installed, zlib's otherwise. Each lives in
+// a file of its own in backends/ (crc32_isal.cpp, crc32_libdeflate.cpp, crc32_zlib.cpp), of
+// which the build compiles one.
 #pragma once
 
 #include <cstddef>

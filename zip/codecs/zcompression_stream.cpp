@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace zip {
 
@@ -21,8 +22,8 @@ int ZLibLevel(TZCompressionLevel level)
 }
 
 TZCompressionStream::TZCompressionStream(platform::TStream& dest, TZCompressionLevel level, int windowBits,
-                                         int memLevel, int strategy)
-    : FDest(dest), FDestPosition(dest.Position()), FBuffer(ZSTREAM_BUFFER_SIZE)
+                                         int memLevel, int strategy, TCodecProgress progress)
+    : TCodecStream(std::move(progress)), FDest(dest), FDestPosition(dest.Position()), FBuffer(ZSTREAM_BUFFER_SIZE)
 {
     FZStream.next_out = FBuffer.data();
     FZStream.avail_out = static_cast<uInt>(FBuffer.size());
@@ -89,8 +90,7 @@ std::int64_t TZCompressionStream::Write(const void* buffer, std::int64_t count)
             ZCheck<EZCompressionError>(deflate(&FZStream, Z_NO_FLUSH), true);
             if (FZStream.avail_out == 0) {
                 WriteOutput(FBuffer.size());
-                if (OnProgress)
-                    OnProgress(*this);
+                ReportProgress();
             }
         }
         bytes += piece;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/stream.h"
+#include "zip/codecs/codec_stream.h"
 
-#include <functional>
 #include <zlib.h>
 
 namespace zip {
@@ -16,12 +16,13 @@ int ZLibLevel(TZCompressionLevel level);
 inline constexpr std::size_t ZSTREAM_BUFFER_SIZE = 65536;
 
 // Compresses what is written to it into the destination, which it does not own.
-// Output is written whenever the 64 KiB buffer fills; Finish (or destruction) writes the
-// final block. Window bits -15 give raw Deflate: no zlib header or Adler-32 trailer.
-class TZCompressionStream : public platform::TStream {
+// Output is written whenever the 64 KiB buffer fills, and progress (when given) is
+// reported after each such block; Finish (or destruction) writes the final block. Window
+// bits -15 give raw Deflate: no zlib header or Adler-32 trailer.
+class TZCompressionStream : public TCodecStream {
 public:
     TZCompressionStream(platform::TStream& dest, TZCompressionLevel level = zcDefault, int windowBits = 15,
-                        int memLevel = 8, int strategy = Z_DEFAULT_STRATEGY);
+                        int memLevel = 8, int strategy = Z_DEFAULT_STRATEGY, TCodecProgress progress = {});
     ~TZCompressionStream() override;
 
     std::int64_t Read(void* buffer, std::int64_t count) override;
@@ -30,9 +31,6 @@ public:
     std::int64_t Seek(std::int64_t offset, platform::TSeekOrigin origin) override;
     std::int64_t Size() override;
     void Finish() override;
-
-    // Called with this stream after each full block of output.
-    std::function<void(platform::TStream& sender)> OnProgress;
 
 private:
     void MoveDestToNotedPosition();

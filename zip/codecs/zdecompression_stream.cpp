@@ -4,6 +4,7 @@
 #include "zip/codecs/zlib_errors.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zip {
 
@@ -13,9 +14,9 @@ constexpr std::int64_t MAX_ZLIB_CHUNK = 1 << 30;
 
 } // namespace
 
-TZDecompressionStream::TZDecompressionStream(platform::TStream& source, int windowBits,
+TZDecompressionStream::TZDecompressionStream(platform::TStream& source, int windowBits, TCodecProgress progress,
                                              std::unique_ptr<platform::TStream> ownedSource)
-    : FOwnedSource(std::move(ownedSource)), FSource(source), FSourcePosition(source.Position()),
+    : TCodecStream(std::move(progress)), FOwnedSource(std::move(ownedSource)), FSource(source), FSourcePosition(source.Position()),
       FBuffer(ZSTREAM_BUFFER_SIZE)
 {
     FZStream.next_in = FBuffer.data();
@@ -55,8 +56,7 @@ void TZDecompressionStream::Refill()
     FZStream.next_in = FBuffer.data();
     FZStream.avail_in = static_cast<uInt>(got);
     FSourcePosition = FSource.Position();
-    if (OnProgress)
-        OnProgress(*this);
+    ReportProgress();
 }
 
 void TZDecompressionStream::GiveBackUnusedInput()

@@ -2,20 +2,20 @@
 #pragma once
 
 #include "platform/stream.h"
+#include "zip/codecs/codec_stream.h"
 
-#include <functional>
 #include <memory>
 #include <zlib.h>
 
 namespace zip {
 
 // Decompresses from the source as it is read. The input is refilled in blocks of up to
-// 64 KiB; when the Deflate stream ends, unused input is given back so that the source
+// 64 KiB, and progress (when given) is reported after each refill; when the Deflate stream ends, unused input is given back so that the source
 // stands exactly after the compressed data. It owns the source only when handed
 // ownership (a substitute input made by a decompression hook).
-class TZDecompressionStream : public platform::TStream {
+class TZDecompressionStream : public TCodecStream {
 public:
-    TZDecompressionStream(platform::TStream& source, int windowBits = 15,
+    TZDecompressionStream(platform::TStream& source, int windowBits = 15, TCodecProgress progress = {},
                           std::unique_ptr<platform::TStream> ownedSource = nullptr);
     ~TZDecompressionStream() override;
 
@@ -24,9 +24,6 @@ public:
     // Only the position query is supported: the bytes delivered so far.
     std::int64_t Seek(std::int64_t offset, platform::TSeekOrigin origin) override;
     std::int64_t Size() override;
-
-    // Called with this stream each time the input is refilled.
-    std::function<void(platform::TStream& sender)> OnProgress;
 
 private:
     void Refill();

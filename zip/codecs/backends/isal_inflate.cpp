@@ -1,28 +1,25 @@
-#include "zip/codecs/fast_inflate_stream.h"
+// Raw Inflate through isa-l's streaming decoder.
+#include "zip/codecs/backends/isal_inflate.h"
 
-#include "zip/codecs/zdecompression_stream.h"
 #include "zip/codecs/zlib_errors.h"
 
 #include <algorithm>
-#include <zlib.h>
-#if defined(COMPACTADOR_HAVE_ISAL)
 #include <isa-l/igzip_lib.h>
-#endif
+#include <utility>
+#include <zlib.h>
 
 namespace zip {
 
 namespace {
 
-#if defined(COMPACTADOR_HAVE_ISAL)
-
 // Input blocks: larger than the Inflate stream's, for fewer reads of large entries.
 constexpr std::size_t INPUT_BLOCK_SIZE = 256 * 1024;
 constexpr std::int64_t MAX_ISAL_CHUNK = 1 << 30;
 
-class TIsalInflateStream : public platform::TStream {
+class TIsalInflateStream : public TCodecStream {
 public:
-    TIsalInflateStream(platform::TStream& source, TInflateProgress onProgress)
-        : FSource(source), FSourcePosition(source.Position()), FOnProgress(std::move(onProgress)),
+    TIsalInflateStream(platform::TStream& source, TCodecProgress progress)
+        : TCodecStream(std::move(progress)), FSource(source), FSourcePosition(source.Position()),
           FState(std::make_unique<inflate_state>()), FBuffer(INPUT_BLOCK_SIZE)
     {
         isal_inflate_init(FState.get());
@@ -83,8 +80,7 @@ private:
         FState->next_in = FBuffer.data();
         FState->avail_in = static_cast<std::uint32_t>(got);
         FSourcePosition = FSource.Position();
-        if (FOnProgress)
-            FOnProgress(*this);
+        ReportProgress();
     }
 
     // The input after the end of the Deflate data, whole bytes still in isa-l's bit
@@ -102,7 +98,6 @@ private:
 
     platform::TStream& FSource;
     std::int64_t FSourcePosition;
-    TInflateProgress FOnProgress;
     std::unique_ptr<inflate_state> FState;
     platform::TBytes FBuffer;
     std::int64_t FTotalOut = 0;
@@ -110,20 +105,16 @@ private:
     bool FSourceExhausted = false;
 };
 
-#endif
-
 } // namespace
 
-std::unique_ptr<platform::TStream> MakeFastInflateStream(platform::TStream& input, TInflateProgress onProgress)
+bool IsalInflateBuilt()
 {
-#if defined(COMPACTADOR_HAVE_ISAL)
-    return std::make_unique<TIsalInflateStream>(input, std::move(onProgress));
-#else
-    constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
-    auto inflate = std::make_unique<TZDecompressionStream>(input, RAW_DEFLATE_WINDOW_BITS);
-    inflate->OnProgress = std::move(onProgress);
-    return inflate;
-#endif
+    return true;
+}
+
+std::unique_ptr<platform::TStream> MakeIsalInflateStream(platform::TStream& source, TCodecProgress progress)
+{
+    return std::make_unique<TIsalInflateStream>(source, std::move(progress));
 }
 
 } // namespace zip

@@ -1,0 +1,34 @@
+// The libdeflate backend of the chunk compressor: whole-buffer raw Deflate, about three
+// times zlib's speed at the same size. The build compiles libdeflate_deflate.cpp where
+// libdeflate is installed and libdeflate_deflate_none.cpp where it is not. Its failures
+// raise EZCompressionError with these texts.
+#pragma once
+
+#include "platform/stream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace zip {
+
+inline constexpr const char* SLibdeflateUnavailable = "libdeflate is not part of this build";
+inline constexpr const char* SLibdeflateNoCompressor = "libdeflate could not allocate a compressor";
+inline constexpr const char* SLibdeflateOutputTooSmall = "libdeflate: the compressed data did not fit its buffer";
+
+// Compresses one whole buffer into one complete raw Deflate stream.
+class TBufferDeflater {
+public:
+    virtual ~TBufferDeflater() = default;
+    // output receives the stream, replacing what it held.
+    virtual void Deflate(const std::uint8_t* data, std::size_t count, platform::TBytes& output) = 0;
+};
+
+// True where the build has libdeflate.
+bool LibdeflateBuilt();
+
+// A libdeflate compressor at level 6, which writes archives a little smaller than zlib's
+// level 6. Where the build has no libdeflate: SLibdeflateUnavailable.
+std::unique_ptr<TBufferDeflater> MakeLibdeflateDeflater();
+
+} // namespace zip
