@@ -111,6 +111,18 @@ TEST_P(ChunkedDeflate, ChunksCompressedApartJoinIntoOneStreamThatZlibInflates)
 INSTANTIATE_TEST_SUITE_P(Backends, ChunkedDeflate, ::testing::ValuesIn(AvailableBackends()),
                          [](const auto& info) { return BackendName(info.param); });
 
+TEST(ChunkedDeflateBackends, LibdeflateIsTheDefaultWhereBuiltAndItsAbsenceIsSaidInItsOwnWords)
+{
+    EXPECT_TRUE(IsDeflateBackendAvailable(TDeflateBackend::dbZlib));
+    if (IsDeflateBackendAvailable(TDeflateBackend::dbLibdeflate)) {
+        EXPECT_EQ(DefaultDeflateBackend(), TDeflateBackend::dbLibdeflate);
+    } else {
+        EXPECT_EQ(DefaultDeflateBackend(), TDeflateBackend::dbZlib);
+        EXPECT_EQ(ErrorOf([] { TDeflateChunkCompressor compressor(TDeflateBackend::dbLibdeflate); }),
+                  "libdeflate is not part of this build");
+    }
+}
+
 TEST(JoinableDeflate, EveryEndingBitPositionGetsAByteAlignedStoredBlock)
 {
     // Streams of different lengths end at different bits of their last byte; each made
