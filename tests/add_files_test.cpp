@@ -174,6 +174,24 @@ TEST_P(AddFiles, ProgressFollowsEachEntryInOrderAndEndsAtItsSize)
     EXPECT_EQ(next, events.size());
 }
 
+// Extraction checks that each entry's data ends where its compressed size says; an
+// incompressible file whose data ends a few bytes into the decoder's last input block
+// once failed that check.
+TEST_P(AddFiles, EveryEntryExtractsWithItsSizesAndCrcChecked)
+{
+    std::vector<std::string> paths = MakeFiles();
+    paths.push_back(Dir / "random_3MiB.bin");
+    Contents["random_3MiB.bin"] = RandomBytes((3 << 20) + 17, 5);
+    WriteFileBytes(paths.back(), Contents["random_3MiB.bin"]);
+    platform::TMemoryStream archive(Pack([&](TZipFile& zip) { zip.AddFiles(paths, GetParam()); }));
+    TZipFile zip;
+    zip.Open(archive, zmRead);
+    const TTempDir target;
+    zip.ExtractAll(testing_support::Utf8Of(target.Path()));
+    for (const auto& [name, bytes] : Contents)
+        EXPECT_EQ(testing_support::ReadFileBytes(target / name), bytes) << name;
+}
+
 TEST_P(AddFiles, AnEventThatThrowsStopsItAndTheEntriesBeforeStay)
 {
     const std::vector<std::string> paths = MakeFiles();

@@ -2,6 +2,7 @@
 // the registry of compression methods that the archive object takes them from.
 #include "platform/errors.h"
 #include "platform/memory_stream.h"
+#include "zip/codecs/bounded_stream.h"
 #include "zip/codecs/compression_registry.h"
 #include "zip/codecs/inflate_backends.h"
 #include "zip/codecs/stored_stream.h"
@@ -222,6 +223,42 @@ TEST_P(InflateStream, ProgressFollowsEachRefillWithTheBytesDeliveredBeforeIt)
     // Each report follows a read of new input.
     EXPECT_TRUE(std::adjacent_find(read.begin(), read.end(), std::greater_equal<>()) == read.end());
     EXPECT_EQ(read.back(), source.Size());
+}
+
+// The engine reads an entry through a window as long as its compressed size and takes a
+// read asked for past the window's end as damage: a decoder must not ask for input once
+// it holds the end of its data, however the reads fall.
+TEST_P(InflateStream, AsksForNoInputBeyondTheEndOfItsData)
+{
+    const struct {
+        const char* Name;
+        TBytes Data;
+        std::int64_t ReadSize;
+    } cases[] = {
+        {"random_in_one_read", RandomBytes(300000, 31), 300000},
+        {"random_in_1MiB_reads", RandomBytes((3 << 20) + 17, 32), 1 << 20},
+        {"random_in_odd_reads", RandomBytes(1000000, 33), 99991},
+        {"repeated_byte_in_one_read", TBytes(2000000, 'r'), 2000000},
+        {"short_text_in_one_read", TBytes{'a', 'b', 'c'}, 3},
+    };
+    for (const auto& c : cases) {
+        const TBytes compressed = Deflate(c.Data);
+        TMemoryStream archive(compressed);
+        TBoundedStream window(archive, 0, static_cast<std::int64_t>(compressed.size()));
+        const auto inflater = Inflater(window);
+        TBytes out(c.Data.size());
+        for (std::int64_t done = 0; done < static_cast<std::int64_t>(out.size());) {
+            const std::int64_t got =
+                inflater->Read(out.data() + done, std::min<std::int64_t>(c.ReadSize, std::ssize(out) - done));
+            ASSERT_GT(got, 0) << c.Name;
+            done += got;
+        }
+        std::uint8_t beyond = 0;
+        EXPECT_EQ(inflater->Read(&beyond, 1), 0) << c.Name;
+        EXPECT_EQ(out, c.Data) << c.Name;
+        EXPECT_EQ(window.Remaining(), 0) << c.Name;
+        EXPECT_FALSE(window.ReadPastEnd()) << c.Name;
+    }
 }
 
 TEST_P(InflateStream, WritingIsAnInvalidOperation)

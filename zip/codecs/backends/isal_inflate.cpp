@@ -37,19 +37,22 @@ public:
         const std::uint32_t requested = FState->avail_out;
         FSourceExhausted = false;
         while (FState->avail_out > 0 && !FEnded) {
-            if (FState->avail_in == 0 && !FSourceExhausted)
-                Refill();
-            // isa-l may hold decoded bytes or input bits of its own: it is called even
-            // when no new input came, and only a call that makes no progress ends the read.
+            // isa-l holds input bits and decoded bytes of its own: it is called before any
+            // refill, and the input is refilled only when a call made no progress without
+            // it. Refilling whenever its input is used up would read past the end of the
+            // data when isa-l already holds it all.
             const std::uint32_t outBefore = FState->avail_out;
             const std::uint32_t inBefore = FState->avail_in;
             const int result = isal_inflate(FState.get());
             if (result < 0 || result == ISAL_NEED_DICT)
                 throw EZDecompressionError(ZLibErrorText(Z_DATA_ERROR));
-            if (FState->block_state == ISAL_BLOCK_FINISH)
+            if (FState->block_state == ISAL_BLOCK_FINISH) {
                 FEnded = true;
-            else if (FSourceExhausted && FState->avail_out == outBefore && FState->avail_in == inBefore)
-                break;
+            } else if (FState->avail_out == outBefore && FState->avail_in == inBefore) {
+                if (FState->avail_in != 0 || FSourceExhausted)
+                    break;
+                Refill();
+            }
         }
         if (FEnded)
             GiveBackUnusedInput();
