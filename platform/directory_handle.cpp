@@ -2,9 +2,6 @@
 
 namespace platform {
 
-EDirectoryError::EDirectoryError(TSystemFailure failure)
-    : EOSError(SFolderNotCreated, failure), FFailure(std::move(failure))
-{
-}
+EDirectoryError::EDirectoryError(TSystemFailure failure) : EFileError(SFolderNotCreated, std::move(failure)) {}
 
 } // namespace platform

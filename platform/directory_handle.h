@@ -40,13 +40,9 @@ namespace platform {
 
 // A folder that cannot be opened or created: "Cannot create the folder "%s". %s", from
 // the failure (its path and why).
-class EDirectoryError : public EOSError {
+class EDirectoryError : public EFileError {
 public:
     explicit EDirectoryError(TSystemFailure failure);
-    const TSystemFailure& Failure() const { return FFailure; }
-
-private:
-    TSystemFailure FFailure;
 };
 
 class TDirectoryHandle {

@@ -39,14 +39,8 @@ std::string FailureReasonText(const TSystemFailure& failure)
     return SystemErrorText(failure.Code);
 }
 
-EFOpenError::EFOpenError(TSystemFailure failure)
-    : EStreamError(FormatSystemFailure(SFOpenErrorEx, failure)), FFailure(std::move(failure))
-{
-}
+EFOpenError::EFOpenError(TSystemFailure failure) : EFileError(SFOpenErrorEx, std::move(failure)) {}
 
-EFCreateError::EFCreateError(TSystemFailure failure)
-    : EStreamError(FormatSystemFailure(SFCreateErrorEx, failure)), FFailure(std::move(failure))
-{
-}
+EFCreateError::EFCreateError(TSystemFailure failure) : EFileError(SFCreateErrorEx, std::move(failure)) {}
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -66,23 +67,6 @@ std::string FormatSystemFailure(std::string_view pattern, const TSystemFailure& 
     return FormatText(pattern, FailurePathText(failure), details..., FailureReasonText(failure));
 }
 
-// "Cannot open file "%s". %s" / "Cannot create file "%s". %s", from the failure.
-class EFOpenError : public EStreamError {
-public:
-    explicit EFOpenError(TSystemFailure failure);
-    const TSystemFailure& Failure() const { return FFailure; }
-
-private:
-    TSystemFailure FFailure;
-};
-class EFCreateError : public EStreamError {
-public:
-    explicit EFCreateError(TSystemFailure failure);
-    const TSystemFailure& Failure() const { return FFailure; }
-
-private:
-    TSystemFailure FFailure;
-};
 
 // Text that cannot be decoded, or a bad count inside an encoded field.
 class EEncodingError : public EError {
@@ -110,6 +94,30 @@ public:
     EOSError(std::string_view pattern, const TSystemFailure& failure) : EError(FormatSystemFailure(pattern, failure))
     {
     }
+};
+
+// A file or folder the system refused: the message text made from the failure, and the
+// failure itself (its path and why), so a caller can tell which path and which cause.
+class EFileError : public EOSError {
+public:
+    EFileError(std::string_view pattern, TSystemFailure failure)
+        : EOSError(pattern, failure), FFailure(std::move(failure))
+    {
+    }
+    const TSystemFailure& Failure() const { return FFailure; }
+
+private:
+    TSystemFailure FFailure;
+};
+
+// "Cannot open file "%s". %s" / "Cannot create file "%s". %s", from the failure.
+class EFOpenError : public EFileError {
+public:
+    explicit EFOpenError(TSystemFailure failure);
+};
+class EFCreateError : public EFileError {
+public:
+    explicit EFCreateError(TSystemFailure failure);
 };
 
 inline constexpr const char* SOperationAborted = "Operation aborted";
