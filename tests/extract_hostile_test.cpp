@@ -412,9 +412,17 @@ TEST_P(FolderInTheWay, FailsNamingTheEntryAndTheCause)
     WriteFileText(inTheWay, "a file");
     const std::string folder = std::string(c.Folder).empty() ? destination : HostPath(destination, c.Folder);
 
-    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry(c.EntryName, "")}, destination); }),
-              platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipFolderNotCreated), folder, c.EntryName,
-                                   HostErrorText(c.Cause)));
+    try {
+        ExtractAll({StoredEntry(c.EntryName, "")}, destination);
+        ADD_FAILURE() << "no error";
+    } catch (const zip::EZipException& error) {
+        EXPECT_EQ(error.what(), platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipFolderNotCreated), folder,
+                                                     c.EntryName, HostErrorText(c.Cause)));
+        // The error says which failure it was and keeps the system's code.
+        EXPECT_EQ(error.Message(), zip::TZipMessage::SZipFolderNotCreated);
+        ASSERT_TRUE(error.Cause().has_value());
+        EXPECT_EQ(error.Cause()->Code, platform::fixtures::HostErrorCodes().*c.Cause);
+    }
     EXPECT_EQ(ReadFileText(inTheWay), "a file");
 }
 

@@ -73,8 +73,7 @@ constexpr int MAX_LINKS_FOLLOWED = 40;
 
 [[noreturn]] void RaiseFolderError(const platform::EDirectoryError& error, const std::string& entryName)
 {
-    throw EZipException(platform::FormatSystemFailure(ZipMessageText(TZipMessage::SZipFolderNotCreated), error.Failure(),
-                                                      entryName));
+    throw EZipException::FromFailure(TZipMessage::SZipFolderNotCreated, error.Failure(), entryName);
 }
 
 // The names an absolute link text leads to below the destination (whose real path is
