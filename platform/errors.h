@@ -4,6 +4,7 @@
 
 #include "platform/text_format.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,20 +15,6 @@ namespace platform {
 class EError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-// "Stream read error" / "Stream write error".
-class EStreamError : public EError {
-public:
-    using EError::EError;
-};
-class EReadError : public EStreamError {
-public:
-    using EStreamError::EStreamError;
-};
-class EWriteError : public EStreamError {
-public:
-    using EStreamError::EStreamError;
 };
 
 // Why an operation failed when no system code says it: reasons the platform names itself.
@@ -46,6 +33,29 @@ struct TSystemFailure {
     std::string Path;
     int Code = 0;
     TFailureReason Reason = TFailureReason::SystemCode;
+};
+
+// A stream that failed: "Stream read error", "Stream write error" and the other fixed texts.
+// When the host said why (errno on POSIX, GetLastError on Windows), the failure is kept
+// as data, not shown in the text, so that a caller can tell a full disk from a closed pipe.
+class EStreamError : public EError {
+public:
+    explicit EStreamError(const std::string& text, std::optional<TSystemFailure> cause = std::nullopt)
+        : EError(text), FCause(std::move(cause))
+    {
+    }
+    const std::optional<TSystemFailure>& Cause() const { return FCause; }
+
+private:
+    std::optional<TSystemFailure> FCause;
+};
+class EReadError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
 };
 
 // The same failure for another path: what the operator asked for, not an inner step.

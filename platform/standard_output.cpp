@@ -82,7 +82,7 @@ void FinishStandardOutput()
 {
     std::cout.flush();
     if (const int failure = StandardOutputBuffer().FirstFailure())
-        throw EWriteError(FormatText(SStandardOutputError, SystemErrorText(failure)));
+        throw EWriteError(FormatText(SStandardOutputError, SystemErrorText(failure)), TSystemFailure{"", failure});
 }
 
 } // namespace platform

@@ -10,12 +10,14 @@
 #include "zip/format/dos_date_time.h"
 #include "zip/codecs/zdecompression_stream.h"
 #include "zip/format/zip_exception.h"
+#include "zip/archive/verified_io.h"
 #include "zip/archive/zip_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <zlib.h>
 
@@ -669,4 +671,57 @@ TEST(AddEntriesDiskFull, FailureIsReportedAndCloseKeepsTheEarlierEntries)
     const auto entries = EntriesOf(testing_support::ReadFileBytes(archivePath));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(Unpacked(entries[0]), TextLikeBytes(10000));
+}
+
+// A write the full volume refuses keeps the system's no-space code behind the same texts:
+// the file stream's own error, and the engine's error for a write it verifies.
+struct TFullVolumeWrite {
+    const char* Name;
+    void (*Write)(platform::TStream& stream, const TBytes& bytes);
+    const char* Text;
+};
+
+const TFullVolumeWrite FULL_VOLUME_WRITES[] = {
+    {"StreamWrite",
+     [](platform::TStream& stream, const TBytes& bytes) {
+         stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+     },
+     "Stream write error"},
+    {"VerifiedWrite", [](platform::TStream& stream, const TBytes& bytes) { VerifyWrite(stream, bytes); },
+     "Error writing zip file"},
+};
+
+TEST(AddEntriesDiskFull, WriteErrorsKeepTheNoSpaceCodeBehindTheirTexts)
+{
+    TTempDir dir;
+    const std::string volume = dir / "volume";
+    std::filesystem::create_directory(volume);
+    const platform::fixtures::TSmallVolume mount(volume, "size=64k");
+    if (!mount.Mounted())
+        GTEST_SKIP() << "needs root and a host that lets it mount a tmpfs";
+    const TBytes bytes(128 * 1024, 0x61);
+    for (const TFullVolumeWrite& c : FULL_VOLUME_WRITES) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = volume + "/" + c.Name;
+        std::string text = "no error";
+        std::optional<platform::TSystemFailure> cause;
+        {
+            platform::TFileStream file(path, platform::TFileOpenMode::fmCreate);
+            try {
+                c.Write(file, bytes);
+            } catch (const platform::EWriteError& error) {
+                text = error.what();
+                cause = error.Cause();
+            } catch (const EZipException& error) {
+                text = error.what();
+                cause = error.Cause();
+                EXPECT_EQ(error.Message(), TZipMessage::SZipErrorWrite);
+            }
+        }
+        std::filesystem::remove(path);
+        EXPECT_EQ(text, c.Text);
+        ASSERT_TRUE(cause.has_value());
+        EXPECT_EQ(cause->Code, platform::fixtures::HostErrorCodes().NoSpace);
+        EXPECT_EQ(cause->Path, path);
+    }
 }

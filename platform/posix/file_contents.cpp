@@ -54,9 +54,10 @@ std::string ReadFileToEnd(const std::string& path)
         if (got == 0)
             return contents;
         if (got < 0) {
-            if (errno == EINTR)
+            const int error = errno;
+            if (error == EINTR)
                 continue;
-            throw EReadError(SReadError);
+            throw EReadError(SReadError, TSystemFailure{path, error});
         }
         contents.append(block, static_cast<std::size_t>(got));
     }

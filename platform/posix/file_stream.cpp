@@ -66,6 +66,19 @@ TSystemFailure LockFailure(const std::string& path, int errorCode)
     return TSystemFailure{path, errorCode};
 }
 
+// A read or write the system refused, with its fixed text; the system's code is kept.
+template <typename TError>
+[[noreturn]] void RaiseStreamError(const char* text, const std::string& path, int errorCode)
+{
+    throw TError(text, TSystemFailure{path, errorCode});
+}
+
+// A seek, size query or resize the system refused: its text, the failure kept.
+[[noreturn]] void RaiseStreamError(const std::string& path, int errorCode)
+{
+    throw EStreamError(SystemErrorText(errorCode), TSystemFailure{path, errorCode});
+}
+
 int OpenFlags(TFileOpenMode mode)
 {
     switch (mode) {
@@ -144,7 +157,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
         got = ::read(FHandle, buffer, static_cast<std::size_t>(std::min(count, MAX_IO_CHUNK)));
     } while (got < 0 && errno == EINTR);
     if (got < 0)
-        throw EReadError(SReadError);
+        RaiseStreamError<EReadError>(SReadError, FFileName, errno);
     return got;
 }
 
@@ -157,7 +170,7 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
         put = ::write(FHandle, buffer, static_cast<std::size_t>(std::min(count, MAX_IO_CHUNK)));
     } while (put < 0 && errno == EINTR);
     if (put < 0)
-        throw EWriteError(SWriteError);
+        RaiseStreamError<EWriteError>(SWriteError, FFileName, errno);
     return put;
 }
 
@@ -170,7 +183,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
         whence = SEEK_END;
     const off_t result = ::lseek(FHandle, static_cast<off_t>(offset), whence);
     if (result < 0)
-        throw EStreamError(SystemErrorText(errno));
+        RaiseStreamError(FFileName, errno);
     return result;
 }
 
@@ -178,14 +191,14 @@ std::int64_t TFileStream::Size()
 {
     struct stat info {};
     if (::fstat(FHandle, &info) != 0)
-        throw EStreamError(SystemErrorText(errno));
+        RaiseStreamError(FFileName, errno);
     return info.st_size;
 }
 
 void TFileStream::SetSize(std::int64_t newSize)
 {
     if (::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0)
-        throw EStreamError(SystemErrorText(errno));
+        RaiseStreamError(FFileName, errno);
 }
 
 void TFileStream::FlushToDisk()
@@ -195,7 +208,7 @@ void TFileStream::FlushToDisk()
         result = ::fsync(FHandle);
     } while (result != 0 && errno == EINTR);
     if (result != 0)
-        throw EWriteError(SWriteError);
+        RaiseStreamError<EWriteError>(SWriteError, FFileName, errno);
 }
 
 } // namespace platform

@@ -27,9 +27,17 @@ bool IsCreateMode(TFileOpenMode mode)
     throw EFOpenError(TSystemFailure{path, static_cast<int>(errorCode)});
 }
 
-[[noreturn]] void RaiseStreamError()
+// A read or write the system refused, with its fixed text; the system's code is kept.
+template <typename TError>
+[[noreturn]] void RaiseStreamError(const char* text, const std::string& path, DWORD errorCode)
 {
-    throw EStreamError(SystemErrorText(static_cast<int>(::GetLastError())));
+    throw TError(text, TSystemFailure{path, static_cast<int>(errorCode)});
+}
+
+// A seek, size query or resize the system refused: its text, the failure kept.
+[[noreturn]] void RaiseStreamError(const std::string& path, DWORD errorCode)
+{
+    throw EStreamError(SystemErrorText(static_cast<int>(errorCode)), TSystemFailure{path, static_cast<int>(errorCode)});
 }
 
 struct TOpenParameters {
@@ -86,7 +94,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
         return 0;
     DWORD got = 0;
     if (!::ReadFile(FHandle, buffer, static_cast<DWORD>(std::min(count, MAX_IO_CHUNK)), &got, nullptr))
-        throw EReadError(SReadError);
+        RaiseStreamError<EReadError>(SReadError, FFileName, ::GetLastError());
     return got;
 }
 
@@ -96,7 +104,7 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
         return 0;
     DWORD put = 0;
     if (!::WriteFile(FHandle, buffer, static_cast<DWORD>(std::min(count, MAX_IO_CHUNK)), &put, nullptr))
-        throw EWriteError(SWriteError);
+        RaiseStreamError<EWriteError>(SWriteError, FFileName, ::GetLastError());
     return put;
 }
 
@@ -111,7 +119,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
     distance.QuadPart = offset;
     LARGE_INTEGER result{};
     if (!::SetFilePointerEx(FHandle, distance, &result, method))
-        RaiseStreamError();
+        RaiseStreamError(FFileName, ::GetLastError());
     return result.QuadPart;
 }
 
@@ -119,7 +127,7 @@ std::int64_t TFileStream::Size()
 {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(FHandle, &size))
-        RaiseStreamError();
+        RaiseStreamError(FFileName, ::GetLastError());
     return size.QuadPart;
 }
 
@@ -131,7 +139,7 @@ void TFileStream::SetSize(std::int64_t newSize)
     if (!::SetEndOfFile(FHandle)) {
         const DWORD error = ::GetLastError();
         Seek(position, TSeekOrigin::soBeginning);
-        throw EStreamError(SystemErrorText(static_cast<int>(error)));
+        RaiseStreamError(FFileName, error);
     }
     Seek(position, TSeekOrigin::soBeginning);
 }
@@ -139,7 +147,7 @@ void TFileStream::SetSize(std::int64_t newSize)
 void TFileStream::FlushToDisk()
 {
     if (!::FlushFileBuffers(FHandle))
-        throw EWriteError(SWriteError);
+        RaiseStreamError<EWriteError>(SWriteError, FFileName, ::GetLastError());
 }
 
 } // namespace platform

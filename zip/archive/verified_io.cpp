@@ -4,12 +4,25 @@
 
 namespace zip {
 
+namespace {
+
+// The engine's error for a failed read or write, keeping the system's cause when the
+// stream gave one.
+[[noreturn]] void RaiseVerifyFailure(TZipMessage id, const platform::EStreamError& error)
+{
+    if (error.Cause())
+        throw EZipException::CausedBy(*error.Cause(), id);
+    throw EZipException(id);
+}
+
+} // namespace
+
 void VerifyRead(platform::TStream& stream, void* buffer, std::int64_t count)
 {
     try {
         stream.ReadBuffer(buffer, count);
-    } catch (const platform::EReadError&) {
-        throw EZipException(TZipMessage::SZipErrorRead);
+    } catch (const platform::EReadError& error) {
+        RaiseVerifyFailure(TZipMessage::SZipErrorRead, error);
     }
 }
 
@@ -17,8 +30,8 @@ void VerifyWrite(platform::TStream& stream, const void* buffer, std::int64_t cou
 {
     try {
         stream.WriteBuffer(buffer, count);
-    } catch (const platform::EWriteError&) {
-        throw EZipException(TZipMessage::SZipErrorWrite);
+    } catch (const platform::EWriteError& error) {
+        RaiseVerifyFailure(TZipMessage::SZipErrorWrite, error);
     }
 }
 

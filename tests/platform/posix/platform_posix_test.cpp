@@ -5,6 +5,8 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -109,4 +111,74 @@ TEST(FileStream, FileLockedByAnotherProcessIsReportedAsInUse)
     EXPECT_EQ(ErrorOf([&] { TFileStream s(path, TFileOpenMode::fmCreate); }),
               "Cannot create file \"" + path + "\". " + inUse);
     EXPECT_EQ(testing_support::ReadFileText(path), "in use");
+}
+
+namespace {
+
+// A write the system refuses keeps the system's code behind the fixed text, so that a
+// full device and a pipe nobody reads any more can be told apart.
+struct TRefusedWrite {
+    const char* Name;
+    int (*Open)(); // a descriptor to write to, -1 when it cannot be had
+    int Code;
+};
+
+int OpenFullDevice()
+{
+    return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+}
+
+int OpenPipeWithoutReader()
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return -1;
+    ::close(ends[0]);
+    return ends[1];
+}
+
+const TRefusedWrite REFUSED_WRITES[] = {
+    {"/dev/full", OpenFullDevice, ENOSPC},
+    {"pipe without reader", OpenPipeWithoutReader, EPIPE},
+};
+
+// SIGPIPE ignored while the object lives, so that a write to a closed pipe fails with EPIPE
+// instead of ending the process.
+class TIgnoredBrokenPipe {
+public:
+    TIgnoredBrokenPipe()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &FOld);
+    }
+    ~TIgnoredBrokenPipe() { ::sigaction(SIGPIPE, &FOld, nullptr); }
+    TIgnoredBrokenPipe(const TIgnoredBrokenPipe&) = delete;
+    TIgnoredBrokenPipe& operator=(const TIgnoredBrokenPipe&) = delete;
+
+private:
+    struct sigaction FOld {};
+};
+
+} // namespace
+
+TEST(FileStream, RefusedWritesKeepTheSystemCodeBehindTheFixedText)
+{
+    const TIgnoredBrokenPipe ignored;
+    const TBytes bytes(100, 0x61);
+    for (const TRefusedWrite& c : REFUSED_WRITES) {
+        SCOPED_TRACE(c.Name);
+        const int handle = c.Open();
+        ASSERT_GE(handle, 0);
+        TFileStream stream(handle, c.Name);
+        try {
+            stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+            ADD_FAILURE() << "no error";
+        } catch (const EWriteError& error) {
+            EXPECT_STREQ(error.what(), SWriteError);
+            ASSERT_TRUE(error.Cause().has_value());
+            EXPECT_EQ(error.Cause()->Code, c.Code);
+            EXPECT_EQ(error.Cause()->Path, c.Name);
+        }
+    }
 }
