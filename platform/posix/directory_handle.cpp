@@ -17,24 +17,6 @@ namespace {
 
 constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// Creates the folder and every missing parent; 0, or the error code of the step that
-// failed.
-int CreateFolderTree(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-    const std::size_t slash = path.rfind('/');
-    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash == std::string::npos ? 0 : slash);
-    if (!parent.empty() && parent != path) {
-        if (const int error = CreateFolderTree(parent))
-            return error;
-    }
-    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST)
-        return 0;
-    return errno;
-}
-
 // name, looked up in folder without following a link, is the file open as file.
 bool SameFile(int folder, const std::string& name, int file)
 {
@@ -88,8 +70,11 @@ TDirectoryHandle TDirectoryHandle::Open(const std::string& path, bool create)
     while (absolute.size() > 1 && absolute.back() == '/')
         absolute.pop_back();
     if (create) {
-        if (const int error = CreateFolderTree(absolute))
-            throw EDirectoryError(TSystemFailure{absolute, error});
+        // A name taken by something that is no folder is left to open below, which says
+        // what it is (ENOTDIR; ENOENT for a link that leads nowhere).
+        TSystemFailure failure;
+        if (!ForceDirectories(absolute, &failure) && failure.Code != EEXIST)
+            throw EDirectoryError(FailureFor(absolute, failure));
     }
     const int handle = ::open(absolute.c_str(), FOLDER_FLAGS);
     if (handle < 0)
