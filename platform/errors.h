@@ -77,7 +77,6 @@ std::string FormatSystemFailure(std::string_view pattern, const TSystemFailure& 
     return FormatText(pattern, FailurePathText(failure), details..., FailureReasonText(failure));
 }
 
-
 // Text that cannot be decoded, or a bad count inside an encoded field.
 class EEncodingError : public EError {
 public:

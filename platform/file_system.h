@@ -75,13 +75,6 @@ bool ApplyDosAttributes(TFileStream& file, std::uint32_t attributes);
 // a regular file its owner may write.
 int ReplaceRefusal(const std::string& path);
 
-// Moves the file at source over target in one step: target names either its old file or
-// the new one, never a partial file. An existing target is replaced (a link there is
-// replaced, not followed); on Windows through MoveFileExW with MOVEFILE_REPLACE_EXISTING
-// and MOVEFILE_WRITE_THROUGH. A failure raises EFCreateError naming the target:
-// "Cannot create file "%s". %s".
-void MoveFileReplacing(const std::string& source, const std::string& target);
-
 class TFileStream;
 
 // A new file about to replace the file at targetPath takes over what the host keeps

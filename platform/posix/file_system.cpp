@@ -154,12 +154,6 @@ int ReplaceRefusal(const std::string& path)
     return 0;
 }
 
-void MoveFileReplacing(const std::string& source, const std::string& target)
-{
-    if (::rename(source.c_str(), target.c_str()) != 0)
-        throw EFCreateError(TSystemFailure{target, errno});
-}
-
 void TakeOverPermissions(TFileStream& file, const std::string& targetPath)
 {
     const auto target = StatOf(targetPath);

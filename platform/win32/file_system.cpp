@@ -149,13 +149,6 @@ bool RemoveFile(const std::string& path)
     return ::DeleteFileW(wide.c_str()) != 0;
 }
 
-void MoveFileReplacing(const std::string& source, const std::string& target)
-{
-    if (!::MoveFileExW(win32::ToWide(source).c_str(), win32::ToWide(target).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw EFCreateError(TSystemFailure{target, static_cast<int>(::GetLastError())});
-}
-
 std::optional<std::int64_t> FileLastWriteTime(const std::string& path)
 {
     const auto information = InformationOf(path);
