@@ -1,34 +1,40 @@
 #!/usr/bin/env bash
-# Packs and unpacks one generated corpus with compactador-cli and with the peer ZIP tools,
-# side by side, and prints a table: seconds, speed against Info-ZIP, archive size against
-# zip -6's, and peak memory.
+# Packs and unpacks corpora of several shapes with compactador-cli and with the peer ZIP
+# tools, side by side in one run, and prints one table per shape: seconds (median of the
+# rounds), speed against Info-ZIP and bsdtar, archive size against zip -6's, and peak memory.
+# Unpacking is measured twice: into an empty folder, and over an existing copy of the same
+# tree (an update installed over the previous one).
 #
 #   bench/zip_bench.sh [PATH/TO/compactador-cli]
 #
 # Without a path, compactador-cli is built (Release, no window) in build/bench.
 # Environment:
-#   BENCH_MODE      mixed (default): many small text and binary files, a few large logs and
-#                   incompressible files; big: one large log-like file, to show that memory
-#                   stays flat whatever the file size
-#   BENCH_RUNS      rounds (default 1); each tool's best time is kept, its highest memory
-#   BENCH_DIR       where the corpus is made and kept between runs (default: a temporary
+#   BENCH_MODE      one shape, or "all" (every shape but big, one after another):
+#                   small           BENCH_SMALL_COUNT files of 100 B - 4 KiB in one folder (10000)
+#                   log             one BENCH_LOG_MB MiB log-like text file (256)
+#                   incompressible  one BENCH_RANDOM_MB MiB random file (128)
+#                   mixed (default) BENCH_MIXED_FILES small text and binary files, three 32 MiB
+#                                   logs, two 16 MiB incompressible files (3000)
+#                   source          a real source tree: the installed C and C++ headers
+#                                   (/usr/include), packed as a folder
+#                   docs            Debian's installed documentation (/usr/share/doc), packed as
+#                                   a folder
+#                   big             one BENCH_BIG_MB MiB log (1024): memory stays flat
+#   BENCH_RUNS      rounds (default 3); the median time of each tool is shown, its highest memory
+#   BENCH_DIR       where the corpora are made and kept between runs (default: a temporary
 #                   folder that is removed afterwards)
-#   BENCH_TOOLS     which peers to run (default "zip 7z bsdtar python")
+#   BENCH_TOOLS     which peers to run besides zip and unzip (default "7z bsdtar python")
 #   BENCH_BASELINE  another compactador-cli (say, an older build) measured in the same run
-#   mixed sizes:    BENCH_SMALL_FILES (3000) BENCH_LOG_FILES (3) BENCH_LOG_MB (32)
-#                   BENCH_RANDOM_FILES (2) BENCH_RANDOM_MB (16)
-#   big size:       BENCH_BIG_MB (1024)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 MODE=${BENCH_MODE:-mixed}
-RUNS=${BENCH_RUNS:-1}
-TOOLS=${BENCH_TOOLS:-zip 7z bsdtar python}
-SMALL_FILES=${BENCH_SMALL_FILES:-3000}
-LOG_FILES=${BENCH_LOG_FILES:-3}
-LOG_MB=${BENCH_LOG_MB:-32}
-RANDOM_FILES=${BENCH_RANDOM_FILES:-2}
-RANDOM_MB=${BENCH_RANDOM_MB:-16}
+RUNS=${BENCH_RUNS:-3}
+TOOLS=${BENCH_TOOLS:-7z bsdtar python}
+SMALL_COUNT=${BENCH_SMALL_COUNT:-10000}
+LOG_MB=${BENCH_LOG_MB:-256}
+RANDOM_MB=${BENCH_RANDOM_MB:-128}
+MIXED_FILES=${BENCH_MIXED_FILES:-3000}
 BIG_MB=${BENCH_BIG_MB:-1024}
 
 if [ $# -ge 1 ]; then
@@ -39,6 +45,7 @@ else
   cmake --build build/bench --target compactador-cli >/dev/null
   CLI=$(realpath build/bench/cli/compactador-cli)
 fi
+BASELINE=${BENCH_BASELINE:+$(realpath "$BENCH_BASELINE")}
 for tool in zip unzip python3; do
   command -v $tool >/dev/null || { echo "$tool is needed (tools/install-deps.sh installs it)" >&2; exit 1; }
 done
@@ -51,22 +58,17 @@ else
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/compactador-bench.XXXXXX")
   trap 'rm -rf "$WORK"' EXIT
 fi
-CORPUS="$WORK/corpus-$MODE"
 OUT="$WORK/out"
-mkdir -p "$OUT"
 
-# The corpus is made once per mode and size and kept in BENCH_DIR; every name is unique,
-# because the archives store file-name parts only.
-SIGNATURE="$MODE $SMALL_FILES $LOG_FILES $LOG_MB $RANDOM_FILES $RANDOM_MB $BIG_MB"
-if [ "$(cat "$CORPUS/.signature" 2>/dev/null)" != "$SIGNATURE" ]; then
-  rm -rf "$CORPUS"
-  mkdir -p "$CORPUS"
-  echo "Making the $MODE corpus in $CORPUS" >&2
-  python3 - "$CORPUS" "$MODE" "$SMALL_FILES" "$LOG_FILES" "$LOG_MB" "$RANDOM_FILES" "$RANDOM_MB" "$BIG_MB" <<'EOF'
-import os, random, struct, sys
+# Makes the corpus of one shape in $1 (generated data is seeded, so every run sees the same
+# bytes). Flat shapes hold unique file names, since a file line is stored under its name.
+make_corpus() {
+  local corpus=$1 mode=$2
+  python3 - "$corpus" "$mode" "$SMALL_COUNT" "$LOG_MB" "$RANDOM_MB" "$MIXED_FILES" "$BIG_MB" <<'EOF'
+import os, random, shutil, stat, struct, sys
 
 corpus, mode = sys.argv[1], sys.argv[2]
-small, log_files, log_mb, random_files, random_mb, big_mb = map(int, sys.argv[3:])
+small_count, log_mb, random_mb, mixed_files, big_mb = map(int, sys.argv[3:])
 rng = random.Random(7)
 LEVELS = ["INFO", "WARN", "DEBUG", "ERROR"]
 TOPICS = ["pedido", "cliente", "estoque", "fatura", "remessa", "usuario", "sessao"]
@@ -92,48 +94,74 @@ def write_log(path, size):
             f.write(block[:left])
             left -= len(block)
 
-if mode == "big":
-    write_log(os.path.join(corpus, "big.log"), big_mb << 20)
-    sys.exit(0)
+def write_random(path, size):
+    with open(path, "wb") as f:
+        for _ in range(size >> 20):
+            f.write(rng.randbytes(1 << 20))
 
-os.makedirs(os.path.join(corpus, "notes"))
-os.makedirs(os.path.join(corpus, "records"))
-os.makedirs(os.path.join(corpus, "large"))
-for i in range(small):
-    if i % 3 != 2:
-        # Record-like text, a few hundred bytes to some KiB.
-        rows = rng.randint(5, 120)
-        text = "".join("nota %d item %d cliente %06d valor %d,%02d data 2024-%02d-%02d %s\n" % (
-            i, j, rng.randint(0, 999999), rng.randint(0, 9999), rng.randint(0, 99), rng.randint(1, 12),
-            rng.randint(1, 28), rng.choice(TOPICS)) for j in range(rows))
-        with open(os.path.join(corpus, "notes", "nota_%05d.txt" % i), "w") as f:
-            f.write(text)
-    else:
-        # Binary records: fixed layout, small integers, some noise; now and then a small
-        # incompressible file.
-        if i % 15 == 14:
-            data = rng.randbytes(rng.randint(256, 16384))
+def record_text(i):
+    rows = rng.randint(5, 120)
+    return "".join("nota %d item %d cliente %06d valor %d,%02d data 2024-%02d-%02d %s\n" % (
+        i, j, rng.randint(0, 999999), rng.randint(0, 9999), rng.randint(0, 99), rng.randint(1, 12),
+        rng.randint(1, 28), rng.choice(TOPICS)) for j in range(rows)).encode()
+
+def record_binary(i):
+    return b"".join(struct.pack("<IHHdI8s", i, j, rng.randint(0, 50), rng.random() * 1000,
+                                rng.randint(0, 1 << 20), rng.choice(TOPICS).encode())
+                    for j in range(rng.randint(10, 600)))
+
+def copy_regular_files(source, target):
+    # Regular files and folders only: links would make the peers disagree on what to store.
+    for root, folders, files in os.walk(source):
+        relative = os.path.relpath(root, source)
+        os.makedirs(os.path.join(target, relative), exist_ok=True)
+        for name in files:
+            path = os.path.join(root, name)
+            if stat.S_ISREG(os.lstat(path).st_mode) and os.access(path, os.R_OK):
+                shutil.copy2(path, os.path.join(target, relative, name))
+
+if mode == "small":
+    folder = os.path.join(corpus, "small")
+    os.makedirs(folder)
+    for i in range(small_count):
+        # Configuration-like text and small binary resources, 100 B to 4 KiB.
+        size = rng.randint(100, 4096)
+        if i % 4 == 3:
+            data = record_binary(i)[:size]
         else:
-            data = b"".join(struct.pack("<IHHdI8s", i, j, rng.randint(0, 50), rng.random() * 1000,
-                                        rng.randint(0, 1 << 20), rng.choice(TOPICS).encode())
-                            for j in range(rng.randint(10, 600)))
-        with open(os.path.join(corpus, "records", "reg_%05d.bin" % i), "wb") as f:
+            data = record_text(i)[:size]
+        with open(os.path.join(folder, "item_%05d.%s" % (i, "bin" if i % 4 == 3 else "txt")), "wb") as f:
             f.write(data)
-for i in range(log_files):
-    write_log(os.path.join(corpus, "large", "servidor_%d.log" % i), log_mb << 20)
-for i in range(random_files):
-    with open(os.path.join(corpus, "large", "midia_%d.bin" % i), "wb") as f:
-        f.write(os.urandom(random_mb << 20))
+elif mode == "log":
+    write_log(os.path.join(corpus, "servidor.log"), log_mb << 20)
+elif mode == "big":
+    write_log(os.path.join(corpus, "big.log"), big_mb << 20)
+elif mode == "incompressible":
+    write_random(os.path.join(corpus, "midia.bin"), random_mb << 20)
+elif mode == "mixed":
+    for folder in ("notes", "records", "large"):
+        os.makedirs(os.path.join(corpus, folder))
+    for i in range(mixed_files):
+        if i % 3 != 2:
+            with open(os.path.join(corpus, "notes", "nota_%05d.txt" % i), "wb") as f:
+                f.write(record_text(i))
+        else:
+            # Now and then a small incompressible file among the binary records.
+            data = rng.randbytes(rng.randint(256, 16384)) if i % 15 == 14 else record_binary(i)
+            with open(os.path.join(corpus, "records", "reg_%05d.bin" % i), "wb") as f:
+                f.write(data)
+    for i in range(3):
+        write_log(os.path.join(corpus, "large", "servidor_%d.log" % i), 32 << 20)
+    for i in range(2):
+        write_random(os.path.join(corpus, "large", "midia_%d.bin" % i), 16 << 20)
+elif mode == "source":
+    copy_regular_files("/usr/include", os.path.join(corpus, "include"))
+elif mode == "docs":
+    copy_regular_files("/usr/share/doc", os.path.join(corpus, "doc"))
+else:
+    sys.exit("unknown shape: " + mode)
 EOF
-  echo "$SIGNATURE" >"$CORPUS/.signature"
-fi
-
-LIST="$WORK/list-$MODE.txt"
-RELLIST="$WORK/rellist-$MODE.txt"
-(cd "$CORPUS" && find . -type f ! -name .signature | sed 's|^\./||' | sort) >"$RELLIST"
-sed "s|^|$CORPUS/|" "$RELLIST" >"$LIST"
-FILES=$(wc -l <"$LIST")
-INPUT_BYTES=$(xargs -d '\n' stat -c %s <"$LIST" | awk '{ s += $1 } END { print s }')
+}
 
 # Runs a command in a folder; prints "seconds peak-KiB". A failing command stops the bench.
 measure() {
@@ -147,107 +175,161 @@ measure() {
   cat "$WORK/time.txt"
 }
 
-declare -A PACK_TIME PACK_RSS UNPACK_TIME UNPACK_RSS ARCHIVE_SIZE
-PACKERS="ours"
-UNPACKERS="ours unzip"
-BASELINE=${BENCH_BASELINE:+$(realpath "$BENCH_BASELINE")}
-if [ -n "$BASELINE" ]; then
-  PACKERS="$PACKERS base"
-  UNPACKERS="$UNPACKERS base"
-fi
-for tool in $TOOLS; do
-  case $tool in
-    zip) PACKERS="$PACKERS zip" ;;
-    7z) command -v 7z >/dev/null && PACKERS="$PACKERS 7z" && UNPACKERS="$UNPACKERS 7z" ;;
-    bsdtar) command -v bsdtar >/dev/null && PACKERS="$PACKERS bsdtar" && UNPACKERS="$UNPACKERS bsdtar" ;;
-    python) PACKERS="$PACKERS python" && UNPACKERS="$UNPACKERS python" ;;
-  esac
-done
-case " $PACKERS " in *" zip "*) ;; *) PACKERS="$PACKERS zip" ;; esac
-
-pack() {
-  local tool=$1 archive="$OUT/$1.zip"
-  rm -f "$archive"
-  case $tool in
-    ours) measure "$CORPUS" "$CLI" pack "$archive" --from "$LIST" ;;
-    base) measure "$CORPUS" "$BASELINE" pack "$archive" --from "$LIST" ;;
-    zip) measure "$CORPUS" sh -c 'zip -6 -q -j "$1" -@ <"$2"' sh "$archive" "$LIST" ;;
-    7z) measure "$CORPUS" 7z a -tzip -mx5 -mmt2 "$archive" "@$RELLIST" ;;
-    bsdtar) measure "$CORPUS" bsdtar --format zip -cf "$archive" -T "$RELLIST" ;;
-    python) measure "$CORPUS" sh -c 'xargs -d "\n" python3 -m zipfile -c "$1" <"$2"' sh "$archive" "$RELLIST" ;;
-  esac
-}
-
-# Every unpacker extracts zip -6's archive into an empty folder.
-unpack() {
-  local tool=$1 archive="$OUT/zip.zip" dest="$OUT/unpacked-$1"
-  rm -rf "$dest"
-  mkdir -p "$dest"
-  case $tool in
-    ours) measure "$OUT" "$CLI" unpack "$archive" "$dest" ;;
-    base) measure "$OUT" "$BASELINE" unpack "$archive" "$dest" ;;
-    unzip) measure "$OUT" unzip -q -o "$archive" -d "$dest" ;;
-    7z) measure "$OUT" 7z x -y "-o$dest" "$archive" ;;
-    bsdtar) measure "$OUT" bsdtar -xf "$archive" -C "$dest" ;;
-    python) measure "$OUT" python3 -m zipfile -e "$archive" "$dest" ;;
-  esac
-}
-
-keep_best() { # name-of-time-array name-of-rss-array tool "seconds kib"
-  local -n times=$1 rss=$2
-  local tool=$3 seconds=${4% *} kib=${4#* }
-  if [ -z "${times[$tool]:-}" ] || awk -v a="$seconds" -v b="${times[$tool]}" 'BEGIN { exit !(a < b) }'; then
-    times[$tool]=$seconds
-  fi
-  if [ -z "${rss[$tool]:-}" ] || [ "$kib" -gt "${rss[$tool]}" ]; then
-    rss[$tool]=$kib
-  fi
-}
-
-echo "Corpus: $FILES files, $INPUT_BYTES bytes ($MODE); $RUNS round(s)" >&2
-for round in $(seq 1 "$RUNS"); do
-  for tool in $PACKERS; do
-    keep_best PACK_TIME PACK_RSS "$tool" "$(pack "$tool")"
-    ARCHIVE_SIZE[$tool]=$(stat -c %s "$OUT/$tool.zip")
-  done
-  for tool in $UNPACKERS; do
-    keep_best UNPACK_TIME UNPACK_RSS "$tool" "$(unpack "$tool")"
-  done
-  echo "round $round done" >&2
-done
-
-# Our archive must pass Info-ZIP's test, and our extraction must equal unzip's.
-unzip -tq "$OUT/ours.zip" >/dev/null || { echo "unzip -t rejects the compactador archive" >&2; exit 1; }
-diff -r "$OUT/unpacked-ours" "$OUT/unpacked-unzip" >/dev/null ||
-  { echo "compactador's extraction differs from unzip's" >&2; exit 1; }
-
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 mib() { [ -z "$1" ] && { echo "-"; return; }; awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
-
-echo
-echo "Corpus: $FILES files, $(awk -v b="$INPUT_BYTES" 'BEGIN { printf "%.1f", b / 1048576 }') MiB ($MODE); best of $RUNS; $(nproc) cores"
-printf "%-22s %8s %7s %8s %9s | %-12s %8s %8s %9s\n" "pack" "seconds" "x zip" "size" "peak MiB" "unpack" "seconds" "x unzip" "peak MiB"
 label() {
   case $1 in
-    ours) echo "compactador-cli" ;; base) echo "baseline" ;; zip) echo "zip -6" ;; 7z) echo "7z -tzip -mx5 -mmt2" ;;
-    bsdtar) echo "bsdtar" ;; python) echo "python3 zipfile" ;; unzip) echo "unzip" ;; *) echo "$1" ;;
+    ours) echo "compactador-cli" ;; base) echo "baseline" ;; zip) echo "zip -6 / unzip" ;;
+    7z) echo "7z" ;; bsdtar) echo "bsdtar" ;; python) echo "python3 zipfile" ;; *) echo "$1" ;;
   esac
 }
-unlabel() {
-  case $1 in
-    ours) echo "compactador-cli" ;; base) echo "baseline" ;; unzip) echo "unzip" ;; 7z) echo "7z x" ;;
-    bsdtar) echo "bsdtar -x" ;; python) echo "python3 zipfile" ;; *) echo "-" ;;
+
+run_shape() {
+  local mode=$1
+  local corpus="$WORK/corpus-$mode"
+  local signature="$mode $SMALL_COUNT $LOG_MB $RANDOM_MB $MIXED_FILES $BIG_MB"
+  if [ "$(cat "$WORK/.signature-$mode" 2>/dev/null)" != "$signature" ]; then
+    rm -rf "$corpus"
+    mkdir -p "$corpus"
+    echo "Making the $mode corpus in $corpus" >&2
+    make_corpus "$corpus" "$mode"
+    echo "$signature" >"$WORK/.signature-$mode"
+  fi
+  rm -rf "$OUT"
+  mkdir -p "$OUT"
+
+  # Flat shapes are packed as lists of files (stored under their names), the real trees as
+  # one folder each (stored with their paths).
+  local list="$WORK/list-$mode.txt" rellist="$WORK/rellist-$mode.txt" tree=""
+  case $mode in
+    source | docs) tree=$(cd "$corpus" && ls) ;;
   esac
+  (cd "$corpus" && find . -type f | sed 's|^\./||' | sort) >"$rellist"
+  sed "s|^|$corpus/|" "$rellist" >"$list"
+  local files bytes
+  files=$(wc -l <"$list")
+  bytes=$(cd "$corpus" && du -sb --apparent-size . | cut -f1)
+
+  local packers="ours" unpackers="ours unzip"
+  [ -n "$BASELINE" ] && packers="$packers base" && unpackers="$unpackers base"
+  packers="$packers zip"
+  for tool in $TOOLS; do
+    case $tool in
+      7z) command -v 7z >/dev/null && packers="$packers 7z" && unpackers="$unpackers 7z" ;;
+      bsdtar) command -v bsdtar >/dev/null && packers="$packers bsdtar" && unpackers="$unpackers bsdtar" ;;
+      python) packers="$packers python" && unpackers="$unpackers python" ;;
+    esac
+  done
+
+  pack() {
+    local tool=$1 archive="$OUT/$1.zip" cli
+    rm -f "$archive"
+    if [ -n "$tree" ]; then
+      case $tool in
+        ours | base) cli=$CLI; [ "$tool" = base ] && cli=$BASELINE; measure "$corpus" "$cli" pack "$archive" "$tree" ;;
+        zip) measure "$corpus" zip -6 -q -r "$archive" "$tree" ;;
+        7z) measure "$corpus" 7z a -tzip -mx5 -mmt2 "$archive" "$tree" ;;
+        bsdtar) measure "$corpus" bsdtar --format zip -cf "$archive" "$tree" ;;
+        python) measure "$corpus" python3 -m zipfile -c "$archive" "$tree" ;;
+      esac
+      return
+    fi
+    case $tool in
+      ours) measure "$corpus" "$CLI" pack "$archive" --from "$list" ;;
+      base) measure "$corpus" "$BASELINE" pack "$archive" --from "$list" ;;
+      zip) measure "$corpus" sh -c 'zip -6 -q -j "$1" -@ <"$2"' sh "$archive" "$list" ;;
+      7z) measure "$corpus" 7z a -tzip -mx5 -mmt2 "$archive" "@$rellist" ;;
+      bsdtar) measure "$corpus" bsdtar --format zip -cf "$archive" -T "$rellist" ;;
+      python) measure "$corpus" sh -c 'xargs -d "\n" python3 -m zipfile -c "$1" <"$2"' sh "$archive" "$rellist" ;;
+    esac
+  }
+
+  # Every unpacker extracts zip -6's archive, into an empty folder or over unzip's own
+  # extraction of it (copied afresh before each run, outside the timing).
+  unpack() {
+    local tool=$1 over=$2 archive="$OUT/zip.zip" dest="$OUT/unpacked-$1"
+    rm -rf "$dest"
+    if [ "$over" = over ]; then cp -a "$OUT/reference" "$dest"; else mkdir -p "$dest"; fi
+    case $tool in
+      ours) measure "$OUT" "$CLI" unpack "$archive" "$dest" ;;
+      base) measure "$OUT" "$BASELINE" unpack "$archive" "$dest" ;;
+      unzip) measure "$OUT" unzip -q -o "$archive" -d "$dest" ;;
+      7z) measure "$OUT" 7z x -y "-o$dest" "$archive" ;;
+      bsdtar) measure "$OUT" bsdtar -xf "$archive" -C "$dest" ;;
+      python) measure "$OUT" python3 -m zipfile -e "$archive" "$dest" ;;
+    esac
+  }
+
+  local -A pack_times=() pack_rss=() unpack_times=() unpack_rss=() over_times=() over_rss=() sizes=()
+  local loads="" round tool result
+  echo "Shape $mode: $files files, $bytes bytes; $RUNS round(s)" >&2
+  for round in $(seq 1 "$RUNS"); do
+    loads="$loads $(cut -d' ' -f1 /proc/loadavg)"
+    for tool in $packers; do
+      result=$(pack "$tool")
+      pack_times[$tool]="${pack_times[$tool]:-} ${result% *}"
+      [ "${result#* }" -gt "${pack_rss[$tool]:-0}" ] && pack_rss[$tool]=${result#* }
+      sizes[$tool]=$(stat -c %s "$OUT/$tool.zip")
+    done
+    if [ ! -d "$OUT/reference" ]; then
+      mkdir -p "$OUT/reference"
+      unzip -q "$OUT/zip.zip" -d "$OUT/reference"
+    fi
+    for tool in $unpackers; do
+      result=$(unpack "$tool" empty)
+      unpack_times[$tool]="${unpack_times[$tool]:-} ${result% *}"
+      [ "${result#* }" -gt "${unpack_rss[$tool]:-0}" ] && unpack_rss[$tool]=${result#* }
+      [ "$tool" = ours ] && { diff -r "$OUT/unpacked-ours" "$OUT/reference" >/dev/null ||
+        { echo "compactador's extraction differs from unzip's ($mode)" >&2; exit 1; }; }
+      result=$(unpack "$tool" over)
+      over_times[$tool]="${over_times[$tool]:-} ${result% *}"
+      [ "${result#* }" -gt "${over_rss[$tool]:-0}" ] && over_rss[$tool]=${result#* }
+    done
+    echo "  round $round done" >&2
+  done
+
+  # Our archive must pass Info-ZIP's test.
+  unzip -tq "$OUT/ours.zip" >/dev/null || { echo "unzip -t rejects the compactador archive ($mode)" >&2; exit 1; }
+
+  local -A pack_med=() unpack_med=() over_med=()
+  for tool in $packers; do pack_med[$tool]=$(median <<<"${pack_times[$tool]}"); done
+  for tool in $unpackers; do
+    unpack_med[$tool]=$(median <<<"${unpack_times[$tool]}")
+    over_med[$tool]=$(median <<<"${over_times[$tool]}")
+  done
+
+  echo
+  echo "Shape $mode: $files files, $(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1048576 }') MiB;" \
+    "median of $RUNS; $(nproc) cores; load before each round:$loads"
+  printf "%-16s %7s %6s %6s %6s | %7s %6s %6s | %7s %6s %6s %6s\n" "pack / unpack" "seconds" "x zip" "size" "MiB" \
+    "unpack" "x unz" "x bsd" "over" "x unz" "x bsd" "MiB"
+  local unrow
+  for tool in ours base zip 7z bsdtar python; do
+    unrow=$tool
+    [ "$tool" = zip ] && unrow=unzip
+    [ -z "${pack_med[$tool]:-}" ] && [ -z "${unpack_med[$unrow]:-}" ] && continue
+    local unpack_rss_max=${unpack_rss[$unrow]:-}
+    [ -n "${over_rss[$unrow]:-}" ] && [ "${over_rss[$unrow]}" -gt "${unpack_rss_max:-0}" ] && unpack_rss_max=${over_rss[$unrow]}
+    printf "%-16s %7s %6s %6s %6s | %7s %6s %6s | %7s %6s %6s %6s\n" \
+      "$(label "$tool")" "${pack_med[$tool]:--}" \
+      "$(ratio "${pack_med[zip]}" "${pack_med[$tool]:-}")" "$(ratio "${sizes[$tool]:-}" "${sizes[zip]}")" \
+      "$(mib "${pack_rss[$tool]:-}")" \
+      "${unpack_med[$unrow]:--}" "$(ratio "${unpack_med[unzip]}" "${unpack_med[$unrow]:-}")" \
+      "$(ratio "${unpack_med[bsdtar]:-}" "${unpack_med[$unrow]:-}")" \
+      "${over_med[$unrow]:--}" "$(ratio "${over_med[unzip]}" "${over_med[$unrow]:-}")" \
+      "$(ratio "${over_med[bsdtar]:-}" "${over_med[$unrow]:-}")" "$(mib "$unpack_rss_max")"
+  done
 }
-ROWS="ours base zip 7z bsdtar python"
-for tool in $ROWS; do
-  unrow=$tool
-  [ "$tool" = zip ] && unrow=unzip
-  if [ -z "${PACK_TIME[$tool]:-}" ] && [ -z "${UNPACK_TIME[$unrow]:-}" ]; then continue; fi
-  printf "%-22s %8s %7s %8s %9s | %-12s %8s %8s %9s\n" \
-    "$(label "$tool")" "${PACK_TIME[$tool]:--}" "$(ratio "${PACK_TIME[zip]}" "${PACK_TIME[$tool]:-}")" \
-    "$(ratio "${ARCHIVE_SIZE[$tool]:-}" "${ARCHIVE_SIZE[zip]}")" "$(mib "${PACK_RSS[$tool]:-}")" \
-    "$(unlabel "$unrow")" "${UNPACK_TIME[$unrow]:--}" "$(ratio "${UNPACK_TIME[unzip]}" "${UNPACK_TIME[$unrow]:-}")" \
-    "$(mib "${UNPACK_RSS[$unrow]:-}")"
+
+if [ "$MODE" = all ]; then
+  SHAPES="small log incompressible mixed source docs"
+else
+  SHAPES=$MODE
+fi
+for shape in $SHAPES; do
+  run_shape "$shape"
 done
-echo "x zip / x unzip: how many times faster than Info-ZIP; size: archive bytes / zip -6's"
+echo
+echo "x zip / x unz / x bsd: how many times faster than zip -6, unzip, bsdtar -x (above 1: faster);"
+echo "size: archive bytes / zip -6's; over: unpacking over an existing copy of the tree; MiB: peak memory"
