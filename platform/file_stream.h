@@ -3,9 +3,20 @@
 
 #include "platform/stream.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
+
+// What adding a file records of it: its size, its last-write time in seconds since the
+// Unix epoch (none when it has no such form) and its MS-DOS attributes, as
+// DosAttributesOf gives them for its path.
+struct TFileFacts {
+    std::int64_t Size = 0;
+    std::optional<std::int64_t> LastWriteTime;
+    std::uint32_t DosAttributes = 0;
+};
 
 enum class TFileOpenMode {
     fmOpenRead,        // existing file, read-only; others may read but not write
@@ -40,13 +51,32 @@ public:
     void SetSize(std::int64_t newSize) override;
     // Forces what was written down to the disk; a failure raises EWriteError.
     void FlushToDisk();
+    // The open file's facts, read through its handle, so that they belong to the very file
+    // being read. Where the host checked the file as it opened it (POSIX), that check's
+    // answer is kept and costs nothing more. A failure raises EStreamError.
+    TFileFacts Facts();
 
     const std::string& FileName() const { return FFileName; }
     THandle Handle() const { return FHandle; }
 
 private:
+    // True when a seek would leave the offset where it is known to be already: Position()
+    // and a seek to the current place then cost no system call.
+    bool SeekStaysAt(std::int64_t offset, TSeekOrigin origin) const
+    {
+        return FPosition >= 0 && ((origin == TSeekOrigin::soCurrent && offset == 0) ||
+                                  (origin == TSeekOrigin::soBeginning && offset == FPosition));
+    }
+    // Moves the known offset on by what a read or write moved it; -1 when it is not known.
+    void Advance(std::int64_t count) { FPosition = FPosition >= 0 ? FPosition + count : -1; }
+
     std::string FFileName;
     THandle FHandle{};
+    // The handle's offset, as this object moved it; -1 when it is not known (a handle taken
+    // over, or after a failed call).
+    std::int64_t FPosition = -1;
+    // The facts found while opening, where the host found them then.
+    std::optional<TFileFacts> FOpenFacts;
 };
 
 } // namespace platform

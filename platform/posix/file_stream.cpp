@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/posix/dos_attributes.h"
 #include "platform/system_error_text.h"
 
 #include <algorithm>
@@ -79,6 +80,12 @@ template <typename TError>
     throw EStreamError(SystemErrorText(errorCode), TSystemFailure{path, errorCode});
 }
 
+TFileFacts FactsFrom(const struct stat& info, const std::string& path)
+{
+    return TFileFacts{static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                      posix::DosAttributesFrom(info.st_mode, path)};
+}
+
 int OpenFlags(TFileOpenMode mode)
 {
     switch (mode) {
@@ -118,8 +125,9 @@ TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileNam
         FHandle = -1;
         RaiseOpenFailure(typeError != 0 ? TSystemFailure{path, typeError} : NotRegularFileFailure(path, info.st_mode), mode);
     }
-    const int flags = ::fcntl(FHandle, F_GETFL);
-    if (flags == -1 || ::fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // F_SETFL changes only the status flags (O_NONBLOCK among them) and ignores the
+    // access and creation flags, so the flags opened with need not be read back first.
+    if (::fcntl(FHandle, F_SETFL, OpenFlags(mode)) != 0) {
         const int error = errno;
         ::close(FHandle);
         FHandle = -1;
@@ -138,6 +146,10 @@ TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileNam
         FHandle = -1;
         RaiseOpenFailure(path, mode, error);
     }
+    FPosition = 0;
+    // A file opened for reading keeps what the type check found; a written one changes.
+    if (mode == TFileOpenMode::fmOpenRead)
+        FOpenFacts = FactsFrom(info, path);
 }
 
 TFileStream::TFileStream(int handle, std::string path) : FFileName(std::move(path)), FHandle(handle) {}
@@ -156,8 +168,11 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
     do {
         got = ::read(FHandle, buffer, static_cast<std::size_t>(std::min(count, MAX_IO_CHUNK)));
     } while (got < 0 && errno == EINTR);
-    if (got < 0)
+    if (got < 0) {
+        FPosition = -1;
         RaiseStreamError<EReadError>(SReadError, FFileName, errno);
+    }
+    Advance(got);
     return got;
 }
 
@@ -169,21 +184,29 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
     do {
         put = ::write(FHandle, buffer, static_cast<std::size_t>(std::min(count, MAX_IO_CHUNK)));
     } while (put < 0 && errno == EINTR);
-    if (put < 0)
+    if (put < 0) {
+        FPosition = -1;
         RaiseStreamError<EWriteError>(SWriteError, FFileName, errno);
+    }
+    Advance(put);
     return put;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
 {
+    if (SeekStaysAt(offset, origin))
+        return FPosition;
     int whence = SEEK_SET;
     if (origin == TSeekOrigin::soCurrent)
         whence = SEEK_CUR;
     else if (origin == TSeekOrigin::soEnd)
         whence = SEEK_END;
     const off_t result = ::lseek(FHandle, static_cast<off_t>(offset), whence);
-    if (result < 0)
+    if (result < 0) {
+        FPosition = -1;
         RaiseStreamError(FFileName, errno);
+    }
+    FPosition = result;
     return result;
 }
 
@@ -193,6 +216,16 @@ std::int64_t TFileStream::Size()
     if (::fstat(FHandle, &info) != 0)
         RaiseStreamError(FFileName, errno);
     return info.st_size;
+}
+
+TFileFacts TFileStream::Facts()
+{
+    if (FOpenFacts)
+        return *FOpenFacts;
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0)
+        RaiseStreamError(FFileName, errno);
+    return FactsFrom(info, FFileName);
 }
 
 void TFileStream::SetSize(std::int64_t newSize)

@@ -1,4 +1,5 @@
 #include "platform/file_system.h"
+#include "platform/posix/dos_attributes.h"
 
 #include "platform/errors.h"
 #include "platform/file_stream.h"
@@ -104,13 +105,22 @@ std::optional<std::uint32_t> DosAttributesOf(const std::string& path)
     const auto info = StatOf(path);
     if (!info)
         return std::nullopt;
+    return posix::DosAttributesFrom(info->st_mode, path);
+}
+
+namespace posix {
+
+std::uint32_t DosAttributesFrom(mode_t mode, const std::string& path)
+{
     std::uint32_t attributes = DOS_ARCHIVE;
-    if ((info->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         attributes |= DOS_READONLY;
     if (ExtractFileName(path).starts_with('.'))
         attributes |= DOS_HIDDEN;
     return attributes;
 }
+
+} // namespace posix
 
 bool ApplyDosAttributes(const std::string& path, std::uint32_t attributes)
 {

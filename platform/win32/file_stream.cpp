@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/system_error_text.h"
+#include "platform/win32/file_time.h"
 #include "platform/win32/wide_text.h"
 
 #include <algorithm>
@@ -78,6 +79,7 @@ TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileNam
                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE)
         RaiseOpenFailure(path, mode, ::GetLastError());
+    FPosition = 0;
 }
 
 TFileStream::TFileStream(THandle handle, std::string path) : FFileName(std::move(path)), FHandle(handle) {}
@@ -93,8 +95,11 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
     if (count <= 0)
         return 0;
     DWORD got = 0;
-    if (!::ReadFile(FHandle, buffer, static_cast<DWORD>(std::min(count, MAX_IO_CHUNK)), &got, nullptr))
+    if (!::ReadFile(FHandle, buffer, static_cast<DWORD>(std::min(count, MAX_IO_CHUNK)), &got, nullptr)) {
+        FPosition = -1;
         RaiseStreamError<EReadError>(SReadError, FFileName, ::GetLastError());
+    }
+    Advance(got);
     return got;
 }
 
@@ -103,13 +108,18 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
     if (count <= 0)
         return 0;
     DWORD put = 0;
-    if (!::WriteFile(FHandle, buffer, static_cast<DWORD>(std::min(count, MAX_IO_CHUNK)), &put, nullptr))
+    if (!::WriteFile(FHandle, buffer, static_cast<DWORD>(std::min(count, MAX_IO_CHUNK)), &put, nullptr)) {
+        FPosition = -1;
         RaiseStreamError<EWriteError>(SWriteError, FFileName, ::GetLastError());
+    }
+    Advance(put);
     return put;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
 {
+    if (SeekStaysAt(offset, origin))
+        return FPosition;
     DWORD method = FILE_BEGIN;
     if (origin == TSeekOrigin::soCurrent)
         method = FILE_CURRENT;
@@ -118,8 +128,11 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
     LARGE_INTEGER distance{};
     distance.QuadPart = offset;
     LARGE_INTEGER result{};
-    if (!::SetFilePointerEx(FHandle, distance, &result, method))
+    if (!::SetFilePointerEx(FHandle, distance, &result, method)) {
+        FPosition = -1;
         RaiseStreamError(FFileName, ::GetLastError());
+    }
+    FPosition = result.QuadPart;
     return result.QuadPart;
 }
 
@@ -129,6 +142,19 @@ std::int64_t TFileStream::Size()
     if (!::GetFileSizeEx(FHandle, &size))
         RaiseStreamError(FFileName, ::GetLastError());
     return size.QuadPart;
+}
+
+TFileFacts TFileStream::Facts()
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(FHandle, &information))
+        RaiseStreamError(FFileName, ::GetLastError());
+    TFileFacts facts;
+    facts.Size = static_cast<std::int64_t>((static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
+                                           information.nFileSizeLow);
+    facts.LastWriteTime = win32::FileTimeToUnixSeconds(information.ftLastWriteTime);
+    facts.DosAttributes = information.dwFileAttributes;
+    return facts;
 }
 
 void TFileStream::SetSize(std::int64_t newSize)

@@ -57,7 +57,8 @@ void TPackPipeline::OpenNextSource(TSlot& slot)
 {
     const std::size_t index = FNextSource++;
     TPackSource source = FOpenSource(index);
-    const std::int64_t count = std::max<std::int64_t>(source.Stream->Size() - source.Stream->Position(), 0);
+    const std::int64_t count =
+        source.Size >= 0 ? source.Size : std::max<std::int64_t>(source.Stream->Size() - source.Stream->Position(), 0);
     slot.Chunk.First = true;
     slot.Chunk.Header = std::move(source.Header);
     slot.Chunk.EntrySize = count;

@@ -27,6 +27,9 @@ struct TPackSource {
     std::unique_ptr<platform::TStream> Stream;
     TZipHeader Header;
     std::string Name; // the source as messages name it
+    // The bytes from the stream's position to its end, when the opener knows them already
+    // (saving a size query per file); -1 to ask the stream.
+    std::int64_t Size = -1;
 };
 
 // One piece of an entry's data, compressed (Deflate) or as it is (stored).

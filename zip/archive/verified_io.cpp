@@ -35,6 +35,23 @@ void VerifyWrite(platform::TStream& stream, const void* buffer, std::int64_t cou
     }
 }
 
+void WriteHeaderAndData(platform::TStream& stream, const platform::TBytes& record, std::size_t headerSize)
+{
+    std::size_t done = 0;
+    try {
+        while (done < record.size()) {
+            const std::int64_t put = stream.Write(record.data() + done, static_cast<std::int64_t>(record.size() - done));
+            if (put <= 0)
+                throw platform::EWriteError(platform::SWriteError);
+            done += static_cast<std::size_t>(put);
+        }
+    } catch (const platform::EWriteError& error) {
+        if (done < headerSize)
+            RaiseVerifyFailure(TZipMessage::SZipErrorWrite, error);
+        throw;
+    }
+}
+
 void VerifySourceEnded(platform::TStream& source, const std::string& name)
 {
     std::uint8_t probe = 0;

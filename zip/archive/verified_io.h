@@ -16,6 +16,11 @@ inline void VerifyWrite(platform::TStream& stream, const platform::TBytes& bytes
     VerifyWrite(stream, bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
 
+// Writes an entry's local header (the first headerSize bytes of record) and its data
+// behind it in one go. A failure inside the header is "Error writing zip file", inside the
+// data the stream's own write error, as when the two are written apart.
+void WriteHeaderAndData(platform::TStream& stream, const platform::TBytes& record, std::size_t headerSize);
+
 // A source copied up to its announced size must be at its end: one that still delivers
 // data (a file that grew, or a pseudo-file such as /proc/self/status whose size reads 0)
 // would be stored cut short. Raises the error naming the source.

@@ -25,6 +25,7 @@ enum TZipMode : int { zmClosed = 0, zmRead = 1, zmReadWrite = 2, zmWrite = 3 };
 struct TPreparedFile {
     std::unique_ptr<platform::TStream> Source;
     TZipHeader Header;
+    std::int64_t Size = 0; // the file's size as it was opened
 };
 
 class TZipFile;
@@ -138,6 +139,15 @@ protected:
     // written by WriteData, patched local header, directory entry.
     void AddEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std::int64_t SourceCount,
                   const TEntryDataWriter& WriteData);
+    // The core add for an entry whose data is already at hand, with its CRC-32: the local
+    // header is written complete, with the data behind it, in one write and no patch.
+    // The archive's bytes are those AddEntry writes.
+    void AddEntryAtOnce(TZipHeader& LocalHeader, std::int64_t SourceCount, std::uint32_t SourceCrc,
+                        const platform::TBytes& Data);
+    // The checks and header fields every added entry starts with: entry count, 32-bit
+    // limits, versions, field lengths, the local header's offset. Returns the entry's name
+    // for messages.
+    std::string BeginEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std::int64_t SourceCount);
 
     // Loads the directory from FStream (zip_directory_reader.cpp). The directory must end
     // where the end record begins, as its offset, size and counts say.

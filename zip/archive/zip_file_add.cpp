@@ -94,14 +94,10 @@ void CheckArchiveLimit(std::int64_t position, const std::string& entryName)
         throw EZipException(TZipMessage::SZipArchiveTooLarge, entryName);
 }
 
-// The file's last-write time as a packed local date and time; 0 when it cannot be read
-// or its year has no packed form.
-std::uint32_t FileModifiedDateTime(const std::string& path)
+// A last-write time as a packed local date and time; 0 when its year has no packed form.
+std::uint32_t PackedLocalTime(std::int64_t unixTime)
 {
-    const auto unixTime = platform::FileLastWriteTime(path);
-    if (!unixTime)
-        return 0;
-    return DateTimeToWinFileDate(platform::UnixTimeToLocal(*unixTime));
+    return DateTimeToWinFileDate(platform::UnixTimeToLocal(unixTime));
 }
 
 // Copies count bytes from source into codec in blocks of up to 1 MiB, extending the CRC-32
@@ -162,7 +158,7 @@ TPreparedFile TZipFile::PrepareFile(const std::string& FileName, const std::stri
     CheckWritable();
     CheckRegistered(Compression);
     TPreparedFile prepared;
-    prepared.Source = std::make_unique<platform::TFileStream>(FileName, platform::TFileOpenMode::fmOpenRead);
+    auto source = std::make_unique<platform::TFileStream>(FileName, platform::TFileOpenMode::fmOpenRead);
     CheckSourcePath(FileName);
     const bool nameFromPath = ArchiveFileName.empty();
     const std::string entryName = nameFromPath ? platform::ExtractFileName(FileName) : ArchiveFileName;
@@ -171,11 +167,14 @@ TPreparedFile TZipFile::PrepareFile(const std::string& FileName, const std::stri
 
     TZipHeader& header = prepared.Header;
     header.CompressionMethod = Compression;
-    header.ModifiedDateTime = FileModifiedDateTime(FileName);
-    header.UncompressedSize =
-        static_cast<std::uint32_t>(std::clamp<std::int64_t>(prepared.Source->Size(), 0, MAX_ZIP32_VALUE));
-    header.ExternalAttributes = platform::DosAttributesOf(FileName).value_or(PASSING_ATTRIBUTE_BITS) & PASSING_ATTRIBUTE_BITS;
+    // Size, time and attributes of the very file opened, in one query of its handle.
+    const platform::TFileFacts facts = source->Facts();
+    header.ModifiedDateTime = facts.LastWriteTime ? PackedLocalTime(*facts.LastWriteTime) : 0;
+    header.UncompressedSize = static_cast<std::uint32_t>(std::clamp<std::int64_t>(facts.Size, 0, MAX_ZIP32_VALUE));
+    header.ExternalAttributes = facts.DosAttributes & PASSING_ATTRIBUTE_BITS;
     SetEntryName(*this, header, entryName);
+    prepared.Source = std::move(source);
+    prepared.Size = std::max<std::int64_t>(facts.Size, 0);
     return prepared;
 }
 
@@ -228,13 +227,12 @@ void TZipFile::Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* 
     });
 }
 
-void TZipFile::AddEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std::int64_t SourceCount,
-                        const TEntryDataWriter& WriteData)
+std::string TZipFile::BeginEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std::int64_t SourceCount)
 {
     if (FFiles.size() >= MAX_ENTRIES)
         throw EZipException(TZipMessage::SZipFileCountExceeded);
     TZipHeader& local = LocalHeader;
-    const std::string entryName = DisplayNameOf(local);
+    std::string entryName = DisplayNameOf(local);
 
     // Everything that could not be recorded in 32 or 16 bits is refused before a byte is
     // written, so the archive keeps its earlier entries untouched.
@@ -248,6 +246,41 @@ void TZipFile::AddEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std:
     central.FileCommentLength = FieldLength(central.FileComment);
     CheckArchiveLimit(FEndFileData, entryName);
     local.LocalHeaderOffset = static_cast<std::uint32_t>(FEndFileData);
+    return entryName;
+}
+
+void TZipFile::AddEntryAtOnce(TZipHeader& LocalHeader, std::int64_t SourceCount, std::uint32_t SourceCrc,
+                              const TBytes& Data)
+{
+    TZipHeader& local = LocalHeader;
+    const std::string entryName = BeginEntry(local, nullptr, SourceCount);
+    local.UncompressedSize = static_cast<std::uint32_t>(SourceCount);
+    local.CRC32 = CombineCrc32(local.CRC32, SourceCrc, SourceCount);
+    TBytes record = EncodeLocalHeader(local);
+    const std::size_t headerSize = record.size();
+    const std::int64_t dataEnd = FEndFileData + static_cast<std::int64_t>(headerSize + Data.size());
+    CheckArchiveLimit(dataEnd, entryName);
+    local.CompressedSize = static_cast<std::uint32_t>(Data.size());
+    // The sizes and CRC are known, so the header is encoded with them in place of the patch.
+    record = EncodeLocalHeader(local);
+    record.insert(record.end(), Data.begin(), Data.end());
+
+    FStream->SetPosition(FEndFileData);
+    WriteHeaderAndData(*FStream, record, headerSize);
+    {
+        const TScopedValue<TZipHeader> currentHeader(FCurrentHeader, local);
+        ReportProgress(SourceCount);
+    }
+    FFiles.push_back(local);
+    FEndFileData = dataEnd;
+}
+
+void TZipFile::AddEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std::int64_t SourceCount,
+                        const TEntryDataWriter& WriteData)
+{
+    TZipHeader& local = LocalHeader;
+    const std::string entryName = BeginEntry(local, CentralHeader, SourceCount);
+    TZipHeader& central = CentralHeader != nullptr ? *CentralHeader : local;
     const TBytes localRecord = EncodeLocalHeader(local);
     CheckArchiveLimit(FEndFileData + static_cast<std::int64_t>(localRecord.size()), entryName);
 
