@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 
+#include <stdexcept>
 #include <utility>
 
 namespace app {
@@ -20,11 +21,30 @@ zip::TZipProgressEvent TArchiveJob::TReporter::Event()
     };
 }
 
+void TArchiveJob::TReporter::SetCancellable(bool cancellable)
+{
+    {
+        const std::lock_guard<std::mutex> lock(FJob.FCancelLock);
+        if (FJob.FCancellable == cancellable)
+            return;
+        if (!cancellable && FJob.FCancelled)
+            throw platform::EAbort();
+        FJob.FCancellable = cancellable;
+    }
+    FJob.Post([cancellable](TMailbox& mailbox) {
+        mailbox.CancellableChanged = true;
+        mailbox.Cancellable = cancellable;
+    });
+}
+
 void TArchiveJob::TReporter::Follow(const std::string& fileName, const zip::TZipHeader& header,
                                     std::int64_t position)
 {
-    if (FJob.FCancelled)
-        throw platform::EAbort();
+    {
+        const std::lock_guard<std::mutex> lock(FJob.FCancelLock);
+        if (FJob.FCancelled && FJob.FCancellable)
+            throw platform::EAbort();
+    }
     const std::int64_t done = FTally.Follow(fileName, header.LocalHeaderOffset, position);
     const auto now = std::chrono::steady_clock::now();
     if (now - FLastReport < REPORT_INTERVAL)
@@ -34,18 +54,20 @@ void TArchiveJob::TReporter::Follow(const std::string& fileName, const zip::TZip
         mailbox.HasProgress = true;
         mailbox.Done = done;
         mailbox.Total = FTally.Total();
-        mailbox.FileName = QString::fromStdString(fileName);
+        mailbox.FileName = fileName;
     });
 }
 
-TArchiveJob::TArchiveJob(TProgressHandler onProgress, TFinishedHandler onFinished)
-    : FOnProgress(std::move(onProgress)), FOnFinished(std::move(onFinished))
+TArchiveJob::TArchiveJob(TPoster post, TProgressHandler onProgress, TCancellableHandler onCancellable,
+                         TFinishedHandler onFinished)
+    : FPost(std::move(post)), FOnProgress(std::move(onProgress)), FOnCancellable(std::move(onCancellable)),
+      FOnFinished(std::move(onFinished))
 {
 }
 
 TArchiveJob::~TArchiveJob()
 {
-    // A wake-up still queued for this object is dropped with it.
+    // News still on its way to the window's thread is dropped: FAlive goes with this object.
     Cancel();
     if (FWorker.joinable())
         FWorker.join();
@@ -55,12 +77,25 @@ void TArchiveJob::Start(TWork work)
 {
     if (FWorker.joinable())
         throw std::logic_error("an archive job is already running");
-    FCancelled = false;
+    {
+        const std::lock_guard<std::mutex> lock(FCancelLock);
+        FCancelled = false;
+        FCancellable = true;
+    }
     {
         const std::lock_guard<std::mutex> lock(FMailboxLock);
         FMailbox = TMailbox();
     }
     FWorker = std::thread([this, work = std::move(work)] { RunOnWorker(work); });
+}
+
+bool TArchiveJob::Cancel()
+{
+    const std::lock_guard<std::mutex> lock(FCancelLock);
+    if (!FCancellable)
+        return false;
+    FCancelled = true;
+    return true;
 }
 
 void TArchiveJob::RunOnWorker(const TWork& work)
@@ -84,10 +119,12 @@ void TArchiveJob::Post(const std::function<void(TMailbox&)>& news)
         const std::lock_guard<std::mutex> lock(FMailboxLock);
         news(FMailbox);
     }
-    // Queued by name, so that everything crossing between the threads goes through the
-    // mailbox and its lock (which thread checkers can see) rather than through Qt's
-    // internals; news that arrives before the window looks is taken in one go.
-    QMetaObject::invokeMethod(this, "Deliver", Qt::QueuedConnection);
+    // Everything crossing between the threads goes through the mailbox and its lock; the
+    // window's thread is only asked to look, and takes whatever news has come by then.
+    FPost([this, alive = std::weak_ptr<int>(FAlive)] {
+        if (!alive.expired())
+            Deliver();
+    });
 }
 
 void TArchiveJob::Deliver()
@@ -99,6 +136,8 @@ void TArchiveJob::Deliver()
     }
     if (news.HasProgress)
         FOnProgress(news.Done, news.Total, news.FileName);
+    if (news.CancellableChanged)
+        FOnCancellable(news.Cancellable);
     if (news.Finished) {
         // The worker has nothing left to do but end.
         FWorker.join();

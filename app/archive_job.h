@@ -1,33 +1,38 @@
-// One archive command run on a worker thread, so that the window keeps working while it
-// runs. The command's engine objects are made, used and destroyed on the worker; the
-// window hears of progress and of the end on its own thread.
+// One piece of work (an archive command) run on a worker thread, so that the window keeps
+// working while it runs. The command's engine objects are made, used and destroyed on the
+// worker; the window hears of progress, of the end of cancelling and of the end on its own
+// thread, through the poster it was given.
 #pragma once
 
 #include "app/progress_tally.h"
 #include "zip/archive/zip_file.h"
 
-#include <QObject>
-#include <QString>
-
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace app {
 
-class TArchiveJob : public QObject {
-    Q_OBJECT
-
+class TArchiveJob {
 public:
-    // The worker's side: the command sets the bytes it will handle, then hands Event() to
+    // The worker's side: the work sets the bytes it will handle, then hands Event() to
     // the engine as its progress event.
     class TReporter {
     public:
         void SetTotal(std::int64_t totalBytes) { FTally.SetTotal(totalBytes); }
         zip::TZipProgressEvent Event();
+
+        // Says whether the work may still be cancelled. From SetCancellable(false) on, a
+        // cancel is refused and the work runs to its end (as while an install moves its
+        // files into place). A cancel that came before it is honoured here: it raises
+        // platform::EAbort, so the work stops while it still can.
+        void SetCancellable(bool cancellable);
 
     private:
         friend class TArchiveJob;
@@ -40,19 +45,26 @@ public:
     };
 
     using TWork = std::function<void(TReporter& reporter)>;
-    // Called on the window's thread: bytes done, bytes to do, the file being worked on.
-    using TProgressHandler = std::function<void(std::int64_t done, std::int64_t total, const QString& fileName)>;
-    // Called on the window's thread once the work has ended; null when it succeeded.
+    // Hands a function to the window's thread; called from the worker.
+    using TPoster = std::function<void(std::function<void()>)>;
+    // The handlers run on the window's thread: bytes done, bytes to do, the current file;
+    // whether the work may still be cancelled; the end (a null failure for success).
+    using TProgressHandler = std::function<void(std::int64_t done, std::int64_t total, const std::string& fileName)>;
+    using TCancellableHandler = std::function<void(bool cancellable)>;
     using TFinishedHandler = std::function<void(std::exception_ptr failure)>;
 
-    TArchiveJob(TProgressHandler onProgress, TFinishedHandler onFinished);
-    // Cancels work still running and waits for the worker to stop.
-    ~TArchiveJob() override;
+    TArchiveJob(TPoster post, TProgressHandler onProgress, TCancellableHandler onCancellable,
+                TFinishedHandler onFinished);
+    // Cancels work still running (if it may be) and waits for the worker to stop.
+    ~TArchiveJob();
+    TArchiveJob(const TArchiveJob&) = delete;
+    TArchiveJob& operator=(const TArchiveJob&) = delete;
 
     // Starts work on a new worker; one piece of work at a time.
     void Start(TWork work);
-    // The work stops with platform::EAbort at its next progress event.
-    void Cancel() { FCancelled = true; }
+    // Asks the work to stop with platform::EAbort at its next progress event; false when
+    // the work can no longer be cancelled (it then runs to its end).
+    bool Cancel();
     bool Running() const { return FWorker.joinable(); }
 
 private:
@@ -61,22 +73,31 @@ private:
         bool HasProgress = false;
         std::int64_t Done = 0;
         std::int64_t Total = 0;
-        QString FileName;
+        std::string FileName;
+        bool CancellableChanged = false;
+        bool Cancellable = true;
         bool Finished = false;
         std::exception_ptr Failure;
     };
 
     void RunOnWorker(const TWork& work);
-    // Worker side: leaves news in the mailbox and wakes the window's thread.
+    // Worker side: leaves news in the mailbox and asks the window's thread to look.
     void Post(const std::function<void(TMailbox&)>& news);
     // Window side: takes the news and hands it on.
-    Q_INVOKABLE void Deliver();
+    void Deliver();
 
+    TPoster FPost;
     TProgressHandler FOnProgress;
+    TCancellableHandler FOnCancellable;
     TFinishedHandler FOnFinished;
-    std::atomic<bool> FCancelled{false};
+    // The cancel request and whether the work still takes one, changed together.
+    std::mutex FCancelLock;
+    bool FCancelled = false;
+    bool FCancellable = true;
     std::mutex FMailboxLock;
     TMailbox FMailbox;
+    // Lives as long as this object: a posted look that runs after it is gone does nothing.
+    std::shared_ptr<int> FAlive = std::make_shared<int>(0);
     std::thread FWorker;
 };
 

@@ -1,109 +1,91 @@
-// TfrmCompactador: the program's only window. It holds the list of files to pack, the
-// archive's destination, two folder pickers and the buttons that run the archive commands.
-// Controls keep the places they were designed at; only Panel1 follows the window's size.
+// TfrmCompactador: the program's only window, as behaviour free of any toolkit. It holds
+// what the window decides: the source list's lines and how they are appended, the
+// destination, each button's handler, the folder chooser's OK rules, the boxes' texts,
+// and the work that runs off the window's thread with its progress, cancel and closing.
+// A view (TWindowView) shows it with a toolkit's controls and calls its handlers.
 #pragma once
 
 #include "app/archive_job.h"
-#include "app/file_drops.h"
-#include "app/progress_strip.h"
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QPixmap>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTimer>
-#include <QToolButton>
-#include <QWidget>
+#include "app/window_view.h"
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace app {
 
-class TfrmCompactador : public QWidget {
-    Q_OBJECT
-
+class TfrmCompactador {
 public:
-    explicit TfrmCompactador(QWidget* parent = nullptr);
+    explicit TfrmCompactador(TWindowView& view);
+    // Work still running is cancelled (where it may be) and waited for.
+    ~TfrmCompactador();
+    TfrmCompactador(const TfrmCompactador&) = delete;
+    TfrmCompactador& operator=(const TfrmCompactador&) = delete;
 
     // The archive "Descompactar" unpacks and the folder it unpacks into; the fixed update
     // paths unless set here.
     void SetUpdatePaths(std::string archive, std::string folder);
 
-    // From the press of "Compactar" or "Descompactar" until its result has been shown.
+    // From the start of work until its result has been shown.
     bool IsBusy() const { return FBusy; }
 
-    ~TfrmCompactador() override;
+    // The handlers of the window's controls. A failure that leaves one is shown in the
+    // error box and the window stays as it was.
+    void Button1Click();        // "Selecionar Arquivos": the chosen files become new lines
+    void SpeedButton1Click();   // beside the list: a chosen folder's files and folders become new lines
+    void SpeedButton2Click();   // beside the destination: a chosen folder becomes the destination
+    void btnCompactaClick();    // "Compactar": packs the list into the destination
+    void btnDescompactaClick(); // "Descompactar": unpacks the update archive
+    // "Cancelar" on the progress strip, and Escape: stops running work if it still may.
+    void btnCancelarClick();
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    // Closing during work asks nothing: the work is cancelled and the window closes.
-    void closeEvent(QCloseEvent* event) override;
+    // Files dropped from a file manager: on the list each path becomes a new line (a
+    // folder its own line); on the destination box the first path becomes its text.
+    void DropOnList(const std::vector<std::string>& paths);
+    void DropOnDestination(const std::vector<std::string>& paths);
+
+    // The window is about to close: true when it may close now. Running work is
+    // cancelled and the window closes at once; work that can no longer be cancelled is
+    // waited for, and the window closes (CloseWindow) when it ends. Nothing is shown for
+    // work that ends while the window closes.
+    bool CloseQuery();
+
+    // Runs work on the worker as the archive buttons do: commands disabled, busy cursor,
+    // the progress strip until it ends. onSuccess runs on the window's thread once the
+    // work has finished well; a failure goes to the error box, a cancel shows nothing.
+    using TWork = TArchiveJob::TWork;
+    void RunWork(TWork work, std::function<void()> onSuccess);
 
 private:
-    void PlaceControls();
-    void SetCaptions();
-    void FitLabelsToText();
-    void SetTabOrder();
-    void ConnectHandlers();
-
-    // Runs a handler; a failure that leaves it is shown in the error box and the window
-    // stays as it was.
+    // Runs a handler, showing a failure that leaves it in the error box.
     void RunHandler(void (TfrmCompactador::*handler)());
+    void DoButton1Click();
+    void DoSpeedButton1Click();
+    void DoSpeedButton2Click();
+    void DoCompacta();
+    void DoDescompacta();
 
-    void Button1Click();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void btnCompactaClick();
-    void btnDescompactaClick();
-
-    // Runs an archive command on the worker: the buttons that start work are disabled,
-    // the cursor shows work in progress and the progress strip appears until it ends.
-    // onSuccess runs on the window's thread once the command has finished well.
-    void StartWork(TArchiveJob::TWork work, std::function<void()> onSuccess);
-    void WorkProgressed(std::int64_t done, std::int64_t total, const QString& fileName);
-    void WorkFinished(std::exception_ptr failure);
-    void SetWorkingLook(bool working);
-
-    // Files dropped on the list become new lines, a dropped folder its regular files;
-    // a file dropped on the destination box becomes its text.
-    void DropOnList(const QStringList& paths);
-    void DropOnDestination(const QStringList& paths);
-
+    // The folder chooser with the OK rules; creates a confirmed folder that does not
+    // exist. None when cancelled.
+    std::optional<std::string> SelectDirectory();
     // Adds each path as a new line at the end of Memo1.
-    void AppendToMemo(const std::vector<std::string>& lines);
-    // The folder the pickers start in: the program's own folder, with a trailing separator.
-    static QString PickerStartFolder();
+    void AppendToList(const std::vector<std::string>& lines);
+    void ShowFailure(const std::exception& error);
 
+    void WorkProgressed(std::int64_t done, std::int64_t total, const std::string& fileName);
+    void WorkCancellable(bool cancellable);
+    void WorkFinished(std::exception_ptr failure);
+
+    TWindowView& FView;
     std::string FUpdateArchive;
     std::string FUpdateFolder;
-
-    const QPixmap ImageList1; // the one 16 x 16 image both image buttons show
-
-    QLabel Panel1{this};
-    QLabel Label1{&Panel1};
-    QPlainTextEdit Memo1{&Panel1};
-    QToolButton SpeedButton1{&Panel1};
-    QPushButton Button1{&Panel1};
-    QPushButton btnDescompacta{&Panel1};
-    QLabel Label2{&Panel1};
-    QLineEdit edtDestino{&Panel1};
-    QToolButton SpeedButton2{&Panel1};
-    QPushButton btnUpload{&Panel1};
-    QPushButton btnCompacta{&Panel1};
-    TProgressStrip pnlProgresso{&Panel1};
-    TFileDrops FListDrops{*Memo1.viewport(), [this](const QStringList& paths) { DropOnList(paths); }};
-    TFileDrops FDestinationDrops{edtDestino, [this](const QStringList& paths) { DropOnDestination(paths); }};
-    QTimer FStripHideTimer; // hides the strip a moment after a silent success
-
     bool FBusy = false;
-    bool FClosing = false;
-    bool FBusyCursor = false;
+    bool FClosing = false;      // the window closes once the work has ended
+    bool FCloseWhenDone = false; // the close waits for work that could not be cancelled
     std::function<void()> FOnSuccess;
-    // Last, so that it is destroyed first: its worker is stopped while the window is whole.
+    // Last, so that it is destroyed first: its worker is stopped while the rest is whole.
     TArchiveJob FJob;
 };
 

@@ -24,4 +24,17 @@ private:
     std::int64_t FPosition = -1; // none yet
 };
 
+// The place of a bar of steps positions for done of total bytes (0 while the total is
+// unknown); the views' bars count in thousandths of the work, so that jobs beyond the
+// range of an int fit.
+inline constexpr int BAR_STEPS = 1000;
+inline int BarPosition(std::int64_t done, std::int64_t total, int steps = BAR_STEPS)
+{
+    if (total <= 0 || done <= 0)
+        return 0;
+    if (done >= total)
+        return steps;
+    return static_cast<int>(done * steps / total);
+}
+
 } // namespace app

@@ -18,6 +18,16 @@ inline constexpr bool IsPathDelimiter(char c) { return c == '/'; }
 inline constexpr bool IsFileNameBoundary(char c) { return c == '/'; }
 #endif
 
+// The process's current folder, without a trailing separator (except at a root).
+std::string CurrentFolder();
+
+// The full path of this program's own executable.
+std::string ProgramFile();
+
+// True when the path is taken from the current folder: it starts with no separator (and
+// on Windows names no drive).
+bool IsRelativePath(const std::string& path);
+
 // The path made absolute against the process's current folder; "." and ".."
 // segments and repeated separators are folded. An empty path stays empty.
 std::string ExpandFileName(const std::string& path);

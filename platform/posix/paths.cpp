@@ -12,6 +12,14 @@ namespace platform {
 
 namespace {
 
+void CheckLength(const std::string& path)
+{
+    if (path.size() >= PATH_MAX)
+        throw EPathError(SPathTooLong);
+}
+
+} // namespace
+
 std::string CurrentFolder()
 {
     std::vector<char> buffer(PATH_MAX + 1);
@@ -20,13 +28,20 @@ std::string CurrentFolder()
     return buffer.data();
 }
 
-void CheckLength(const std::string& path)
+std::string ProgramFile()
 {
-    if (path.size() >= PATH_MAX)
-        throw EPathError(SPathTooLong);
+    // Linux names the running executable through /proc; the link's text is its path.
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (length < 0)
+        throw EOSError(SystemErrorText(errno));
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-} // namespace
+bool IsRelativePath(const std::string& path)
+{
+    return path.empty() || path.front() != '/';
+}
 
 std::string ExpandFileName(const std::string& path)
 {

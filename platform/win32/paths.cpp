@@ -67,6 +67,41 @@ bool DriveExists(char letter)
 
 } // namespace
 
+std::string CurrentFolder()
+{
+    DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    while (size != 0) {
+        std::wstring folder(size, L'\0');
+        const DWORD length = ::GetCurrentDirectoryW(size, folder.data());
+        if (length == 0)
+            break;
+        if (length < size)
+            return win32::ToUtf8(folder.data(), length);
+        size = length;
+    }
+    throw EOSError(SystemErrorText(static_cast<int>(::GetLastError())));
+}
+
+std::string ProgramFile()
+{
+    // The buffer grows until the whole path fits (a long path may pass MAX_PATH).
+    for (DWORD size = MAX_PATH;; size *= 2) {
+        std::wstring path(size, L'\0');
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), size);
+        if (length == 0)
+            throw EOSError(SystemErrorText(static_cast<int>(::GetLastError())));
+        if (length < size)
+            return win32::ToUtf8(path.data(), length);
+    }
+}
+
+bool IsRelativePath(const std::string& path)
+{
+    const bool rooted = !path.empty() && IsPathDelimiter(path.front());
+    const bool drive = path.size() >= 2 && path[1] == ':';
+    return !rooted && !drive;
+}
+
 std::string ExpandFileName(const std::string& path)
 {
     if (path.empty())

@@ -1,6 +1,6 @@
 // The folder chooser on its own: what it returns for picked and typed folders, and its
 // question before a folder that does not exist is created.
-#include "app/folder_chooser.h"
+#include "app/qt/folder_chooser.h"
 
 #include "modal_driver.h"
 #include "qt_printers.h"

@@ -1,6 +1,6 @@
 #include "modal_driver.h"
 
-#include "app/folder_chooser.h"
+#include "app/qt/folder_chooser.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // the file dialog may change it.
 #pragma once
 
-#include "app/principal.h"
+#include "app/qt/qt_window.h"
 #include "modal_driver.h"
 #include "qt_printers.h"
 #include "support/test_support.h"
@@ -72,7 +72,7 @@ protected:
     }
 
     testing_support::TTempDir Temp;
-    app::TfrmCompactador Window;
+    app::TQtWindow Window;
     TModalDriver Modals;
 
 private:

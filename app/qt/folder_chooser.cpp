@@ -1,18 +1,23 @@
-#include "app/folder_chooser.h"
+#include "app/qt/folder_chooser.h"
 
-#include "platform/errors.h"
-#include "platform/file_system.h"
-#include "platform/paths.h"
-#include "platform/system_error_text.h"
-#include "platform/text_format.h"
-
-#include <QMessageBox>
+#include "app/qt/message_boxes.h"
 
 
 namespace app {
 
 TFolderChooser::TFolderChooser(QWidget* parent, const QString& startFolder, TSelectDirOpts options)
-    : QDialog(parent), FOptions(options)
+    : TFolderChooser(parent, startFolder, TWindowView::TAcceptFolder())
+{
+    FOptions = options;
+    FAcceptFolder = [this, options](const std::string& folder) {
+        return FolderChooserAcceptsOk(folder, options, [this](const std::string& question) {
+            return AskYesNo(this, QString::fromStdString(question));
+        });
+    };
+}
+
+TFolderChooser::TFolderChooser(QWidget* parent, const QString& startFolder, TWindowView::TAcceptFolder acceptFolder)
+    : QDialog(parent), FAcceptFolder(std::move(acceptFolder))
 {
     setWindowTitle(tr("Select Directory"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -74,36 +79,15 @@ void TFolderChooser::TakeFolderFromList(const QModelIndex& index)
 
 void TFolderChooser::accept()
 {
-    const QString folder = Directory();
-    if (folder.isEmpty())
-        return;
-    if (!platform::DirectoryExists(folder.toStdString())) {
-        if ((FOptions & sdAllowCreate) == 0)
-            return;
-        if ((FOptions & sdPrompt) != 0 && !ConfirmCreate())
-            return;
-    }
-    QDialog::accept();
-}
-
-bool TFolderChooser::ConfirmCreate()
-{
-    QMessageBox question(QMessageBox::Question, tr("Confirm"), QString::fromUtf8(SConfirmCreateDir),
-                         QMessageBox::Yes | QMessageBox::No, this);
-    question.setDefaultButton(QMessageBox::Yes);
-    return question.exec() == QMessageBox::Yes;
+    if (FAcceptFolder(Directory().toStdString()))
+        QDialog::accept();
 }
 
 bool TFolderChooser::Execute()
 {
     if (exec() != QDialog::Accepted)
         return false;
-    const std::string folder = Directory().toStdString();
-    if ((FOptions & sdPerformCreate) != 0 && !platform::DirectoryExists(folder)) {
-        platform::TSystemFailure failure;
-        if (!platform::ForceDirectories(folder, &failure))
-            throw platform::EOSError(SCannotCreateDir, platform::FailureFor(folder, failure));
-    }
+    CreateChosenFolder(Directory().toStdString(), FOptions);
     return true;
 }
 

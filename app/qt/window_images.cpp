@@ -1,4 +1,4 @@
-#include "app/window_images.h"
+#include "app/qt/window_images.h"
 
 #include <QString>
 

@@ -1,7 +1,10 @@
 // The folder chooser behind the two image buttons: a modal dialog with a folder list and a
 // folder box. The operator picks a folder in the list or types one into the box; the box's
-// text is the result.
+// text is the result. When OK may close it is decided by the window's folder chooser rules.
 #pragma once
+
+#include "app/folder_chooser_rules.h"
+#include "app/window_view.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,21 +18,14 @@
 
 namespace app {
 
-// Options of the chooser, combined with "|".
-enum TSelectDirOpt : unsigned {
-    sdAllowCreate = 1u << 0,   // a folder that does not exist may be chosen
-    sdPerformCreate = 1u << 1, // a chosen folder that does not exist is created, with its parents
-    sdPrompt = 1u << 2,        // ask before choosing a folder that does not exist
-};
-using TSelectDirOpts = unsigned;
-
-inline constexpr const char* SConfirmCreateDir = "The specified directory does not exist. Create it?";
-inline constexpr const char* SCannotCreateDir = "Unable to create directory \"%s\". %s";
-
 class TFolderChooser : public QDialog {
     Q_OBJECT
 
 public:
+    // OK closes the chooser only when acceptFolder says yes for the folder box's text.
+    TFolderChooser(QWidget* parent, const QString& startFolder, TWindowView::TAcceptFolder acceptFolder);
+    // The chooser on its own, with the rules of options (asking its question in a box of
+    // its own); Execute then creates the confirmed folder as options say.
     TFolderChooser(QWidget* parent, const QString& startFolder, TSelectDirOpts options);
 
     // Shows the chooser modally; true when the operator confirmed a folder. With
@@ -41,16 +37,15 @@ public:
     // trailing separator unless it is the root; a typed one is kept as typed.
     QString Directory() const { return FFolderBox.text(); }
 
-    // OK: refuses an empty box, and for a folder that does not exist asks first (with
-    // sdPrompt) or stays open (without sdAllowCreate).
+    // OK: closes the chooser when its rules accept the folder box's text.
     void accept() override;
 
 private:
     void ShowStartFolder(const QString& startFolder);
     void TakeFolderFromList(const QModelIndex& index);
-    bool ConfirmCreate();
 
-    const TSelectDirOpts FOptions;
+    TWindowView::TAcceptFolder FAcceptFolder;
+    TSelectDirOpts FOptions = 0;
     QFileSystemModel FFolders;
     QLabel FFolderBoxLabel{tr("Directory Name:"), this};
     QLineEdit FFolderBox{this};

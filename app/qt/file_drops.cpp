@@ -1,4 +1,4 @@
-#include "app/file_drops.h"
+#include "app/qt/file_drops.h"
 
 #include <QDir>
 #include <QDropEvent>

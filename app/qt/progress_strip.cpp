@@ -1,16 +1,11 @@
-#include "app/progress_strip.h"
+#include "app/qt/progress_strip.h"
+
+#include "app/progress_tally.h"
 
 #include <QDir>
 #include <QFontMetrics>
 
 namespace app {
-
-namespace {
-
-// The bar counts in thousandths of the job, so that jobs beyond the range of an int fit.
-constexpr int BAR_STEPS = 1000;
-
-} // namespace
 
 TProgressStrip::TProgressStrip(QWidget* parent) : QWidget(parent)
 {
@@ -32,13 +27,14 @@ void TProgressStrip::Begin()
 {
     pbProgresso.setValue(0);
     lblArquivo.clear();
+    btnCancelar.setEnabled(true);
     show();
 }
 
 void TProgressStrip::ShowProgress(std::int64_t done, std::int64_t total, const QString& fileName)
 {
     if (total > 0)
-        pbProgresso.setValue(static_cast<int>(done * BAR_STEPS / total));
+        pbProgresso.setValue(BarPosition(done, total));
     ShowFileName(fileName);
 }
 

@@ -1,8 +1,7 @@
 // The texts the window's boxes show: the application title made from the executable's
 // name, and the full stop the error box adds.
 #include "app/application_title.h"
-#include "app/message_boxes.h"
-#include "qt_printers.h"
+#include "app/error_box_text.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,7 @@ TEST(ApplicationTitleTest, IsTheExecutableNameCutAtTheFirstDotAndLowerCasedAfter
         {"/opt/.hidden", ""},
     };
     for (const auto& expected : cases)
-        EXPECT_EQ(app::ApplicationTitleOf(QString::fromUtf8(expected.Path)), QString::fromUtf8(expected.Title))
+        EXPECT_EQ(app::ApplicationTitleOf(expected.Path), expected.Title)
             << expected.Path;
 }
 
@@ -43,7 +42,7 @@ TEST(ErrorBoxTextTest, AddsAFullStopOnlyAfterACharacterAboveIt)
         {"", ""},
     };
     for (const auto& expected : cases)
-        EXPECT_EQ(app::ErrorBoxText(QString::fromUtf8(expected.Message)), QString::fromUtf8(expected.Shown))
+        EXPECT_EQ(app::ErrorBoxText(expected.Message), expected.Shown)
             << expected.Message;
 }
 

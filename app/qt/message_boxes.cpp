@@ -1,6 +1,7 @@
-#include "app/message_boxes.h"
+#include "app/qt/message_boxes.h"
 
 #include "app/application_title.h"
+
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -15,7 +16,7 @@ namespace {
 class TScreenCentredMessageBox : public QMessageBox {
 public:
     TScreenCentredMessageBox(QMessageBox::Icon icon, const QString& text, QWidget* parent)
-        : QMessageBox(icon, ApplicationTitle(), text, QMessageBox::Ok, parent)
+        : QMessageBox(icon, QString::fromStdString(ApplicationTitle()), text, QMessageBox::Ok, parent)
     {
         // Paths and system texts are shown as they are, never read as markup.
         setTextFormat(Qt::PlainText);
@@ -45,16 +46,17 @@ void ShowMessage(QWidget* parent, const QString& text)
     ShowBox(QMessageBox::NoIcon, text, parent);
 }
 
-void ShowException(QWidget* parent, const std::exception& error)
+void ShowError(QWidget* parent, const QString& text)
 {
-    ShowBox(QMessageBox::Critical, ErrorBoxText(QString::fromStdString(error.what())), parent);
+    ShowBox(QMessageBox::Critical, text, parent);
 }
 
-QString ErrorBoxText(const QString& message)
+bool AskYesNo(QWidget* parent, const QString& question)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    QMessageBox box(QMessageBox::Question, QObject::tr("Confirm"), question, QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace app

@@ -1,4 +1,4 @@
-#include "app/memo_lines.h"
+#include "app/qt/memo_lines.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -1,6 +1,6 @@
 // compactador: the window for packing files into a ZIP archive and unpacking the update archive.
-#include "app/principal.h"
-#include "app/window_images.h"
+#include "app/qt/qt_window.h"
+#include "app/qt/window_images.h"
 #include "zip/codecs/compression_registry.h"
 
 #include <QApplication>
@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setWindowIcon(app::ProgramIcon());
 
-    app::TfrmCompactador frmCompactador;
+    app::TQtWindow frmCompactador;
     frmCompactador.show();
     return QApplication::exec();
 }

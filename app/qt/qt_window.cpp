@@ -1,0 +1,338 @@
+#include "app/qt/qt_window.h"
+
+#include "app/progress_tally.h"
+#include "app/qt/folder_chooser.h"
+#include "app/qt/memo_lines.h"
+#include "app/qt/message_boxes.h"
+#include "app/qt/window_images.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QTextCursor>
+
+namespace app {
+
+namespace {
+
+// The widest caption and the room designed for it.
+constexpr QRect LABEL2_GEOMETRY(16, 317, 386, 13);
+QString Label2Caption()
+{
+    return QStringLiteral("Destino(Informe o caminho e o nome do arquivo com a extensão Ex.:Balomix.zip)");
+}
+
+// Tahoma 8 pt. The layout was designed for Tahoma's widths; where a wider font stands in
+// for it, the font is condensed until the widest caption takes the room designed for it.
+QFont WindowFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    const int needed = QFontMetrics(font).horizontalAdvance(Label2Caption());
+    if (needed > LABEL2_GEOMETRY.width())
+        font.setStretch(LABEL2_GEOMETRY.width() * 100 / needed);
+    return font;
+}
+
+// How long the full bar of a silent success stays in view.
+constexpr int FINISHED_STRIP_MS = 600;
+
+std::vector<std::string> ToStrings(const QStringList& texts)
+{
+    std::vector<std::string> strings;
+    strings.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts)
+        strings.push_back(text.toStdString());
+    return strings;
+}
+
+} // namespace
+
+TQtWindow::TQtWindow(QWidget* parent)
+    : QWidget(parent),
+      ImageList1(FolderImage()),
+      FListDrops(*Memo1.viewport(), [this](const QStringList& paths) { FBehaviour.DropOnList(ToStrings(paths)); }),
+      FDestinationDrops(edtDestino,
+                        [this](const QStringList& paths) { FBehaviour.DropOnDestination(ToStrings(paths)); })
+{
+    setObjectName(QStringLiteral("frmCompactador"));
+    setWindowTitle(QStringLiteral("Compactados e  Descompactador"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    setBackgroundRole(QPalette::Button);
+    resize(655, 398);
+
+    PlaceControls();
+    SetCaptions();
+    FitLabelsToText();
+    SetTabOrder();
+    ConnectHandlers();
+    edtDestino.setFocus();
+
+    FStripHideTimer.setSingleShot(true);
+    FStripHideTimer.setInterval(FINISHED_STRIP_MS);
+    connect(&FStripHideTimer, &QTimer::timeout, &pnlProgresso, &QWidget::hide);
+}
+
+TQtWindow::~TQtWindow()
+{
+    if (FBusyCursor)
+        QApplication::restoreOverrideCursor();
+}
+
+void TQtWindow::PlaceControls()
+{
+    struct TPlacement {
+        QWidget* Control;
+        const char* Name;
+        QRect Geometry; // left, top, width, height as designed
+    };
+    const TPlacement placements[] = {
+        {&Label1, "Label1", QRect(16, 24, 34, 13)},
+        {&Memo1, "Memo1", QRect(16, 48, 601, 210)},
+        {&SpeedButton1, "SpeedButton1", QRect(623, 48, 23, 22)},
+        {&Button1, "Button1", QRect(464, 264, 153, 25)},
+        {&btnDescompacta, "btnDescompacta", QRect(464, 307, 153, 25)},
+        {&Label2, "Label2", LABEL2_GEOMETRY},
+        {&edtDestino, "edtDestino", QRect(16, 333, 337, 21)},
+        {&SpeedButton2, "SpeedButton2", QRect(359, 333, 23, 22)},
+        {&btnUpload, "btnUpload", QRect(16, 367, 321, 25)},
+        {&btnCompacta, "btnCompacta", QRect(464, 367, 153, 25)},
+    };
+    for (const TPlacement& placement : placements) {
+        placement.Control->setObjectName(QString::fromLatin1(placement.Name));
+        placement.Control->setGeometry(placement.Geometry);
+    }
+
+    Panel1.setObjectName(QStringLiteral("Panel1"));
+    Panel1.setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1.setAutoFillBackground(true);
+    Panel1.setBackgroundRole(QPalette::Button);
+    Panel1.setGeometry(rect());
+
+    // A long path stays on one line; the list scrolls vertically, and Tab moves on to
+    // the next control instead of typing a tab.
+    Memo1.setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1.setTabChangesFocus(true);
+
+    for (QToolButton* imageButton : {&SpeedButton1, &SpeedButton2}) {
+        imageButton->setIcon(QIcon(ImageList1));
+        imageButton->setIconSize(QSize(16, 16));
+        imageButton->setAutoRaise(false);
+        imageButton->setFocusPolicy(Qt::NoFocus);
+    }
+}
+
+void TQtWindow::SetCaptions()
+{
+    Panel1.setText(QStringLiteral("Panel1"));
+    Panel1.setAlignment(Qt::AlignCenter);
+    Label1.setText(QStringLiteral("Origem"));
+    Button1.setText(QStringLiteral("Selecionar Arquivos"));
+    btnDescompacta.setText(QStringLiteral("Descompactar"));
+    Label2.setText(Label2Caption());
+    btnUpload.setText(QStringLiteral("Upload"));
+    btnCompacta.setText(QStringLiteral("Compactar"));
+}
+
+void TQtWindow::FitLabelsToText()
+{
+    // The labels were sized for their text in Tahoma; should the font in use still need
+    // more room, a label grows from its designed place so that its whole text shows.
+    for (QLabel* label : {&Label1, &Label2})
+        label->resize(label->size().expandedTo(label->sizeHint()));
+}
+
+void TQtWindow::SetTabOrder()
+{
+    QWidget* const order[] = {&edtDestino, &btnCompacta, &btnDescompacta, &Memo1, &Button1, &btnUpload};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void TQtWindow::ConnectHandlers()
+{
+    connect(&Button1, &QPushButton::clicked, this, [this] { FBehaviour.Button1Click(); });
+    connect(&SpeedButton1, &QToolButton::clicked, this, [this] { FBehaviour.SpeedButton1Click(); });
+    connect(&SpeedButton2, &QToolButton::clicked, this, [this] { FBehaviour.SpeedButton2Click(); });
+    connect(&btnCompacta, &QPushButton::clicked, this, [this] { FBehaviour.btnCompactaClick(); });
+    connect(&btnDescompacta, &QPushButton::clicked, this, [this] { FBehaviour.btnDescompactaClick(); });
+    connect(&pnlProgresso.CancelButton(), &QPushButton::clicked, this, [this] { FBehaviour.btnCancelarClick(); });
+
+    // Escape stops running work, wherever the focus is in the window.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { FBehaviour.btnCancelarClick(); });
+
+    for (QPushButton* button : {&Button1, &btnDescompacta, &btnUpload, &btnCompacta, &pnlProgresso.CancelButton()})
+        button->installEventFilter(this);
+}
+
+bool TQtWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button != nullptr && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TQtWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Panel1.setGeometry(rect());
+}
+
+void TQtWindow::closeEvent(QCloseEvent* event)
+{
+    if (FBehaviour.CloseQuery())
+        QWidget::closeEvent(event);
+    else
+        event->ignore();
+}
+
+std::optional<std::vector<std::string>> TQtWindow::PickFiles()
+{
+    QFileDialog OpenDialog1(this);
+    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1.setFileMode(QFileDialog::ExistingFiles);
+    // The files as the dialog confirmed them; its selection may still change while it closes.
+    QStringList confirmed;
+    connect(&OpenDialog1, &QFileDialog::filesSelected, this,
+            [&confirmed](const QStringList& files) { confirmed = files; });
+    if (OpenDialog1.exec() != QDialog::Accepted)
+        return std::nullopt;
+    // Like the system's file dialog, the dialog leaves the process in the folder it ended
+    // in; relative paths in the list are then taken from there.
+    QDir::setCurrent(OpenDialog1.directory().absolutePath());
+    std::vector<std::string> paths;
+    for (const QString& path : confirmed)
+        paths.push_back(QDir::toNativeSeparators(path).toStdString());
+    return paths;
+}
+
+std::optional<std::string> TQtWindow::PickFolder(const std::string& startFolder, const TAcceptFolder& acceptFolder)
+{
+    TFolderChooser SelectDirectory1(this, QString::fromStdString(startFolder), acceptFolder);
+    if (SelectDirectory1.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return SelectDirectory1.Directory().toStdString();
+}
+
+bool TQtWindow::AskYesNo(const std::string& question)
+{
+    QWidget* over = QApplication::activeModalWidget();
+    return app::AskYesNo(over != nullptr ? over : this, QString::fromStdString(question));
+}
+
+void TQtWindow::ShowMessage(const std::string& text)
+{
+    app::ShowMessage(this, QString::fromStdString(text));
+}
+
+void TQtWindow::ShowError(const std::string& text)
+{
+    app::ShowError(this, QString::fromStdString(text));
+}
+
+std::vector<std::string> TQtWindow::ListLines()
+{
+    return MemoLines(*Memo1.document());
+}
+
+bool TQtWindow::ListEndsWithLineBreak()
+{
+    return EndsWithLineBreak(*Memo1.document());
+}
+
+void TQtWindow::AppendToList(const std::string& text)
+{
+    QTextCursor end(Memo1.document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString::fromStdString(text));
+}
+
+std::string TQtWindow::Destination()
+{
+    return edtDestino.text().toStdString();
+}
+
+void TQtWindow::SetDestination(const std::string& text)
+{
+    edtDestino.setText(QString::fromStdString(text));
+}
+
+void TQtWindow::SetBusy(bool busy)
+{
+    if (busy) {
+        FFocusBeforeWork = QApplication::focusWidget();
+        if (FFocusBeforeWork != nullptr && !isAncestorOf(FFocusBeforeWork))
+            FFocusBeforeWork = nullptr;
+    }
+    btnCompacta.setEnabled(!busy);
+    btnDescompacta.setEnabled(!busy);
+    if (busy) {
+        // Where Qt moved the focus off a disabled button; the focus goes back at the end
+        // only if the operator has not moved it since.
+        FFocusDuringWork = focusWidget();
+    } else if (FFocusBeforeWork != nullptr && focusWidget() == FFocusDuringWork) {
+        FFocusBeforeWork->setFocus(Qt::OtherFocusReason);
+    }
+    if (busy && !FBusyCursor)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else if (!busy && FBusyCursor)
+        QApplication::restoreOverrideCursor();
+    FBusyCursor = busy;
+}
+
+void TQtWindow::BeginProgress()
+{
+    FStripHideTimer.stop();
+    pnlProgresso.Begin();
+}
+
+void TQtWindow::ShowProgress(std::int64_t done, std::int64_t total, const std::string& fileName)
+{
+    pnlProgresso.ShowProgress(done, total, QString::fromStdString(fileName));
+}
+
+void TQtWindow::ShowFinished()
+{
+    pnlProgresso.ShowFinished();
+    FStripHideTimer.start();
+}
+
+void TQtWindow::HideProgress()
+{
+    FStripHideTimer.stop();
+    pnlProgresso.hide();
+}
+
+void TQtWindow::SetCancelEnabled(bool enabled)
+{
+    pnlProgresso.CancelButton().setEnabled(enabled);
+}
+
+void TQtWindow::PostToWindowThread(std::function<void()> function)
+{
+    QMetaObject::invokeMethod(this, std::move(function), Qt::QueuedConnection);
+}
+
+void TQtWindow::CloseWindow()
+{
+    close();
+}
+
+} // namespace app
