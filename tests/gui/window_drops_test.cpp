@@ -1,5 +1,5 @@
 // Files dropped on the real window from a file manager: on the list they become new lines
-// (a folder its regular files, sorted), on the destination box its text. The drops are
+// (a folder its own line, which packs its tree), on the destination box its text. The drops are
 // synthetic drag events carrying file URLs, as a file manager sends them.
 #include "window_fixture.h"
 
@@ -37,7 +37,7 @@ protected:
     QWidget& ListDropTarget() { return *Memo().viewport(); }
 };
 
-TEST_F(WindowDropsTest, FilesDroppedOnTheListAreAppendedInTheOrderGivenAndFoldersGiveTheirFilesSorted)
+TEST_F(WindowDropsTest, FilesAndFoldersDroppedOnTheListAreAppendedAsGivenInTheOrderGiven)
 {
     const std::string second = MakeFile("b/second.txt", "2");
     const std::string first = MakeFile("a/first.txt", "1");
@@ -50,9 +50,8 @@ TEST_F(WindowDropsTest, FilesDroppedOnTheListAreAppendedInTheOrderGivenAndFolder
     ASSERT_TRUE(DropFiles(ListDropTarget(), {folder, first}));
     ExpectModalsAsScripted();
 
-    EXPECT_EQ(Memo().toPlainText().toStdString(), "typed line\n" + second + "\n" + first + "\n" + folder +
-                                                      "/.hidden\n" + folder + "/m.txt\n" + folder + "/z.txt\n" +
-                                                      first + "\n");
+    EXPECT_EQ(Memo().toPlainText().toStdString(),
+              "typed line\n" + second + "\n" + first + "\n" + folder + "\n" + first + "\n");
     EXPECT_EQ(Destination().text(), QString());
 }
 

@@ -1,5 +1,5 @@
 // The pickers of the real window: "Selecionar Arquivos" appends the chosen files to the
-// list, the image beside the list appends a chosen folder's files, the image beside the
+// list, the image beside the list appends a chosen folder's files and folders, the image beside the
 // destination puts a chosen folder there; cancelling any of them changes nothing.
 #include "window_fixture.h"
 
@@ -86,7 +86,7 @@ TEST_F(WindowPickersTest, TheDestinationPickerStartsInTheProgramFolderAndTakesTh
     EXPECT_EQ(Destination().text(), picked) << "a picked folder has no trailing separator";
 }
 
-TEST_F(WindowPickersTest, TheListPickerAppendsTheFolderRegularFilesSortedByName)
+TEST_F(WindowPickersTest, TheListPickerAppendsTheFolderFilesAndFoldersSortedByName)
 {
     for (const char* name : {"b.txt", "a.txt", "Z.txt", ".hidden", "sub/inner.txt"})
         MakeFile(std::string("source/") + name, "x");
@@ -99,7 +99,7 @@ TEST_F(WindowPickersTest, TheListPickerAppendsTheFolderRegularFilesSortedByName)
     ExpectModalsAsScripted();
 
     std::string expected = "first\n";
-    for (const char* name : {".hidden", "Z.txt", "a.txt", "b.txt"})
+    for (const char* name : {".hidden", "Z.txt", "a.txt", "b.txt", "empty folder", "sub"})
         expected += folder + "/" + name + "\n";
     EXPECT_EQ(Memo().toPlainText().toStdString(), expected);
 }
