@@ -504,7 +504,8 @@ TEST_F(WindowBehaviourTest, DescompactarUnpacksSilentlyAndShowsAFullBar)
 
 TEST_F(WindowBehaviourTest, DescompactarWithoutTheArchiveShowsTheErrorBox)
 {
-    const std::string archive = At("Update/Balomix.zip");
+    // Missing in a folder that exists, so that every host gives the missing-file text.
+    const std::string archive = At("Balomix.zip");
     Window.SetUpdatePaths(archive, At("install"));
 
     Window.btnDescompactaClick();
