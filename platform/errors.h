@@ -63,6 +63,8 @@ TSystemFailure FailureFor(std::string path, const TSystemFailure& failure);
 // Failures named by meaning, with the host's code for them.
 TSystemFailure FileNotFoundFailure(std::string path);
 TSystemFailure FileExistsFailure(std::string path);
+// Something that is not a folder where a folder is needed.
+TSystemFailure NotAFolderFailure(std::string path);
 
 // The path of a failure made absolute (as given when that cannot be told), and the text
 // of why it failed: the system's text for the code, or the platform's own.

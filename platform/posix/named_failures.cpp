@@ -14,4 +14,9 @@ TSystemFailure FileExistsFailure(std::string path)
     return TSystemFailure{std::move(path), EEXIST};
 }
 
+TSystemFailure NotAFolderFailure(std::string path)
+{
+    return TSystemFailure{std::move(path), ENOTDIR};
+}
+
 } // namespace platform

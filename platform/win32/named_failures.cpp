@@ -14,4 +14,9 @@ TSystemFailure FileExistsFailure(std::string path)
     return TSystemFailure{std::move(path), ERROR_FILE_EXISTS};
 }
 
+TSystemFailure NotAFolderFailure(std::string path)
+{
+    return TSystemFailure{std::move(path), ERROR_DIRECTORY};
+}
+
 } // namespace platform
