@@ -7,6 +7,8 @@
 #include "platform/stream.h"
 #include "zip/codecs/entry_data_stream.h"
 #include "zip/archive/entry_spans.h"
+#include "zip/archive/pack_items.h"
+#include "zip/format/entry_name_check.h"
 #include "zip/format/file_attributes.h"
 #include "zip/format/zip_records.h"
 
@@ -84,10 +86,20 @@ public:
     // The core add with caller-prepared headers; without a central header the local one
     // doubles as it.
     void Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* CentralHeader = nullptr);
-    // Files in order, each as Add adds it with an empty entry name, compressed on every
-    // core ahead of writing (zip_file_add_files.cpp). The first failing file stops it with
-    // its error; the archive then holds the entries of the files before it.
+    // A folder entry for the folder at FolderName: stored and empty, named ArchiveFolderName
+    // with a final '/' (an empty ArchiveFolderName stands for the folder's file-name part),
+    // with the MS-DOS folder attribute 0x10 and the folder's last-write time. Nothing
+    // below the folder is added. Checked as the file form checks a file; a path that is
+    // not a folder fails with "Cannot open file "%s". %s".
+    void AddFolder(const std::string& FolderName, const std::string& ArchiveFolderName = "");
+    // Files and folders in order, compressed on every core ahead of writing
+    // (zip_file_add_files.cpp): a file as Add adds it with an empty entry name, a folder as
+    // its tree (pack_items.h). The first failing item stops it with its error; the archive
+    // then holds the entries of the items before it.
     void AddFiles(const std::vector<std::string>& FileNames, TZipCompression Compression = zcDeflate);
+    // The same for a list already walked (PackItemsOf): a file item named in a tree as
+    // Add names it with its entry name, each name in the tree checked as a file-name part.
+    void AddFiles(const std::vector<TPackItem>& Items, TZipCompression Compression = zcDeflate);
 
     // Reading and extracting entries (zip_file_extract.cpp).
     // Opens one entry's data as a decompressing stream; LocalHeader receives its local header.
@@ -130,8 +142,13 @@ protected:
     void ReportProgress(std::int64_t Position);
     // Opens a file and builds its entry header with every check of Add (file form);
     // changes nothing, so that packing threads may call it while the archive is written.
+    // A given ArchiveFileName is checked in NameScope.
     TPreparedFile PrepareFile(const std::string& FileName, const std::string& ArchiveFileName,
-                              TZipCompression Compression) const;
+                              TZipCompression Compression,
+                              TEntryNameScope NameScope = TEntryNameScope::WithFolders) const;
+    // The folder entry of AddFolder, its given name checked in NameScope.
+    void AddFolderEntry(const std::string& FolderName, const std::string& ArchiveFolderName,
+                        TEntryNameScope NameScope);
     // Writes one entry's data at the archive stream's position, whose view keeps it within
     // 32-bit offsets, and returns the CRC-32 extended from Crc over the source bytes.
     using TEntryDataWriter = std::function<std::uint32_t(platform::TStream& Archive, std::uint32_t Crc)>;

@@ -28,8 +28,6 @@ namespace {
 
 // Sizes and offsets of a zip file without ZIP64 are 32-bit values.
 constexpr std::int64_t MAX_ZIP32_VALUE = 0xFFFFFFFF;
-// The end record counts entries in 16 bits.
-constexpr std::size_t MAX_ENTRIES = 65535;
 // Names, extra fields and comments carry 16-bit lengths.
 constexpr std::size_t MAX_FIELD_LENGTH = 65535;
 // Every attribute bit that a file's attribute word keeps when it is stored: 0x8, the
@@ -142,6 +140,16 @@ void CheckSourcePath(const std::string& path)
     }
 }
 
+// A folder entry is made only for a folder (a link to one included).
+void RefuseAllButFolder(const std::string& path)
+{
+    if (platform::DirectoryExists(path))
+        return;
+    if (platform::FileIdentityOf(path))
+        throw platform::EFOpenError(platform::NotAFolderFailure(path));
+    throw platform::EFOpenError(platform::FileNotFoundFailure(path));
+}
+
 // The codec is picked by the method's low byte, the byte the method numbers use; the
 // header keeps all 16 bits as given.
 TCodecFactories CodecFor(std::uint16_t method)
@@ -152,7 +160,7 @@ TCodecFactories CodecFor(std::uint16_t method)
 } // namespace
 
 TPreparedFile TZipFile::PrepareFile(const std::string& FileName, const std::string& ArchiveFileName,
-                                   TZipCompression Compression) const
+                                   TZipCompression Compression, TEntryNameScope NameScope) const
 {
     CheckFileName(FileName);
     CheckWritable();
@@ -162,7 +170,7 @@ TPreparedFile TZipFile::PrepareFile(const std::string& FileName, const std::stri
     CheckSourcePath(FileName);
     const bool nameFromPath = ArchiveFileName.empty();
     const std::string entryName = nameFromPath ? platform::ExtractFileName(FileName) : ArchiveFileName;
-    CheckEntryNameComesBackOut(entryName, nameFromPath ? TEntryNameScope::FileNamePart : TEntryNameScope::WithFolders,
+    CheckEntryNameComesBackOut(entryName, nameFromPath ? TEntryNameScope::FileNamePart : NameScope,
                                platform::ExpandFileName(FileName));
 
     TZipHeader& header = prepared.Header;
@@ -183,6 +191,37 @@ void TZipFile::Add(const std::string& FileName, const std::string& ArchiveFileNa
     TPreparedFile file = PrepareFile(FileName, ArchiveFileName, Compression);
     const TScopedValue<std::string> currentFile(FCurrentFile, FileName);
     Add(*file.Source, std::move(file.Header));
+}
+
+void TZipFile::AddFolder(const std::string& FolderName, const std::string& ArchiveFolderName)
+{
+    AddFolderEntry(FolderName, ArchiveFolderName, TEntryNameScope::WithFolders);
+}
+
+void TZipFile::AddFolderEntry(const std::string& FolderName, const std::string& ArchiveFolderName,
+                              TEntryNameScope NameScope)
+{
+    CheckFileName(FolderName);
+    CheckWritable();
+    RefuseAllButFolder(FolderName);
+    CheckSourcePath(FolderName);
+    const bool nameFromPath = ArchiveFolderName.empty();
+    const std::string entryName = nameFromPath ? TreeName(FolderName) : ArchiveFolderName;
+    // A root has no name to give its entry.
+    if (entryName.empty())
+        throw EZipException(TZipMessage::SZipFileNameEmpty);
+    CheckEntryNameComesBackOut(entryName, nameFromPath ? TEntryNameScope::FileNamePart : NameScope,
+                               platform::ExpandFileName(FolderName));
+
+    // Stored and empty, with the folder bit, as every ZIP tool writes a folder; extraction
+    // takes the final '/' for a folder.
+    TZipHeader header;
+    header.CompressionMethod = zcStored;
+    const auto folderTime = platform::FileLastWriteTime(FolderName);
+    header.ModifiedDateTime = folderTime ? PackedLocalTime(*folderTime) : 0;
+    header.ExternalAttributes = platform::DOS_DIRECTORY;
+    SetEntryName(*this, header, entryName.ends_with('/') ? entryName : entryName + '/');
+    AddEntry(header, nullptr, 0, [](platform::TStream&, std::uint32_t crc) { return crc; });
 }
 
 void TZipFile::Add(platform::TStream& Data, const std::string& ArchiveFileName, TZipCompression Compression,
@@ -229,7 +268,7 @@ void TZipFile::Add(platform::TStream& Data, TZipHeader LocalHeader, TZipHeader* 
 
 std::string TZipFile::BeginEntry(TZipHeader& LocalHeader, TZipHeader* CentralHeader, std::int64_t SourceCount)
 {
-    if (FFiles.size() >= MAX_ENTRIES)
+    if (FFiles.size() >= MAX_ZIP_ENTRIES)
         throw EZipException(TZipMessage::SZipFileCountExceeded);
     TZipHeader& local = LocalHeader;
     std::string entryName = DisplayNameOf(local);

@@ -29,7 +29,7 @@ void CheckEntryNameComesBackOut(const std::string& name, TEntryNameScope scope, 
     if (name.find(':') != std::string::npos)
         throw platform::EPathError(Named(platform::SPathFormatNotSupported, shownName));
     for (const char c : name) {
-        if (IsRefusedCharacter(c) || (c == '\\' && scope == TEntryNameScope::FileNamePart))
+        if (IsRefusedCharacter(c) || (c == '\\' && scope != TEntryNameScope::WithFolders))
             throw platform::EPathError(Named(platform::SInvalidCharsInPath, shownName));
     }
 }

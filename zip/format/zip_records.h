@@ -41,6 +41,8 @@ inline constexpr std::uint16_t FLAG_DATA_DESCRIPTOR = 0x0008;
 inline constexpr std::uint16_t FLAG_UTF8 = 0x0800;
 
 inline constexpr std::size_t MAX_ZIP_COMMENT = 65535;
+// The end record counts entries in 16 bits.
+inline constexpr std::size_t MAX_ZIP_ENTRIES = 65535;
 
 enum TZipCompression : std::uint8_t {
     zcStored = 0,
