@@ -1,6 +1,7 @@
 // The bytes each archive command will handle, for showing its progress.
 #include "commands/archive_commands.h"
 
+#include "zip/archive/pack_items.h"
 #include "zip/archive/zip_file.h"
 
 #include <filesystem>
@@ -10,9 +11,11 @@ namespace commands {
 std::int64_t BytesToPack(const std::vector<std::string>& sources)
 {
     std::int64_t total = 0;
-    for (const std::string& source : sources) {
+    for (const zip::TPackItem& item : zip::PackItemsOf(sources)) {
+        if (item.Kind != zip::TPackItem::TKind::File)
+            continue;
         std::error_code unreadable;
-        const std::uintmax_t size = std::filesystem::file_size(source, unreadable);
+        const std::uintmax_t size = std::filesystem::file_size(item.Path, unreadable);
         if (!unreadable)
             total += static_cast<std::int64_t>(size);
     }

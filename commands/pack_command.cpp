@@ -1,5 +1,5 @@
-// The pack command: a new archive holding each source file under its file-name part.
-// The archive is written to a temporary file beside the destination and moved over it
+// The pack command: a new archive holding each source file under its file-name part, and
+// each source folder as its tree (zip/archive/pack_items.h). The archive is written to a temporary file beside the destination and moved over it
 // only once complete and closed. Any failure (a failing line, a full disk, a cancel)
 // drops the temporary file, so the destination keeps exactly what it held, or stays
 // absent.
@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "zip/archive/pack_items.h"
 #include "zip/archive/replacement_file.h"
 #include "zip/archive/zip_file.h"
 
@@ -24,10 +25,14 @@ void RefuseUnusableDestination(const std::string& destination)
         throw platform::EFCreateError(platform::TSystemFailure{destination, refusal});
 }
 
-void RefuseDestinationAmongSources(const std::string& destination, const std::vector<std::string>& sources)
+// Every file the pack would read, also inside a folder's tree.
+void RefuseDestinationAmongSources(const std::string& destination, const std::vector<zip::TPackItem>& items)
 {
-    for (const std::string& source : sources)
-        RefuseDestinationAsSource(destination, source);
+    if (!platform::FileIdentityOf(destination))
+        return;
+    for (const zip::TPackItem& item : items)
+        if (item.Kind == zip::TPackItem::TKind::File)
+            RefuseDestinationAsSource(destination, item.Path);
 }
 
 // Closes the archive (central directory and end record) and moves it into place.
@@ -51,14 +56,17 @@ void PackFiles(const std::string& destination, const std::vector<std::string>& s
                zip::TZipCompression method, zip::TZipProgressEvent onProgress)
 {
     RefuseUnusableDestination(destination);
-    RefuseDestinationAmongSources(destination, sources);
+    // The folders are walked before the temporary file is made, which a folder holding
+    // the destination would otherwise hold too.
+    const std::vector<zip::TPackItem> items = zip::PackItemsOf(sources);
+    RefuseDestinationAmongSources(destination, items);
     zip::TReplacementFile output(destination);
     zip::TZipFile archive;
     archive.SetOnProgress(std::move(onProgress));
     archive.Open(output.Stream(), zip::zmWrite);
     // A failure leaves through here: destroying the archive object and then the output
     // removes the unfinished temporary file without touching the destination.
-    archive.AddFiles(sources, method);
+    archive.AddFiles(items, method);
     FinishAndReplace(archive, output);
 }
 
