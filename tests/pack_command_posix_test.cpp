@@ -1,5 +1,6 @@
 // The pack command where POSIX hosts differ: sources that are not regular files, names that
-// Windows cannot hold, symbolic links to the archive, and the permission bits it keeps.
+// Windows cannot hold, symbolic links to the archive and inside packed folders, and the
+// permission bits it keeps.
 #include "commands/archive_commands.h"
 #include "platform/paths.h"
 #include "support/pack_fixture.h"
@@ -84,4 +85,66 @@ TEST_F(PackCommand, NewArchiveKeepsThePermissionsOfTheOneItReplaces)
     EXPECT_EQ(std::filesystem::status(PathOf(archive)).permissions() & std::filesystem::perms::all,
               static_cast<std::filesystem::perms>(0640));
     EXPECT_EQ(NamesIn(archive), (std::vector<std::string>{"a.txt"}));
+}
+
+// Inside a packed folder, the rules of file lines: names that could not come back out of
+// an archive, files that are not regular files or are too large, and links that lead
+// nowhere are refused, naming the file, and change nothing at the destination. Each case
+// is a folder of its own below "trees".
+class PackFolderFailureOnPosix : public PackCommand, public ::testing::WithParamInterface<TPackFailureCase> {};
+
+TEST_P(PackFolderFailureOnPosix, FailsLeavingTheDestinationAsItWas)
+{
+    File("trees/backslash_file/ok.txt", "fine");
+    File("trees/backslash_file/z\\b.txt", "unusable name");
+    std::filesystem::create_directories(Dir / "trees/backslash_folder/sub\\dir");
+    std::filesystem::create_directories(Dir / "trees/colon_folder/x:y");
+    std::filesystem::create_directories(Dir / "trees/not_utf8/bad\xff");
+    std::filesystem::create_directories(Dir / "trees/dangling");
+    std::filesystem::create_symlink(Dir / "trees/missing.txt", Dir / "trees/dangling/gone");
+    std::filesystem::create_directories(Dir / "trees/fifo");
+    ASSERT_TRUE(platform::fixtures::MakeNamedPipe(Dir / "trees/fifo/pipe"));
+    // Sparse: it takes no room on disk.
+    File("trees/huge/huge.iso", "");
+    std::filesystem::resize_file(Dir / "trees/huge/huge.iso", std::uintmax_t{1} << 32);
+    ExpectPackFailsChangingNothing(GetParam(), {"trees"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InsideAFolder, PackFolderFailureOnPosix,
+    ::testing::Values(
+        TPackFailureCase{"file_name_with_a_backslash", "$/one.txt\n$/trees/backslash_file\n$/two.txt",
+                         "Invalid characters in path: \"$/trees/backslash_file/z\\b.txt\""},
+        TPackFailureCase{"folder_name_with_a_backslash", "$/one.txt\n$/trees/backslash_folder\n$/two.txt",
+                         "Invalid characters in path: \"$/trees/backslash_folder/sub\\dir\""},
+        TPackFailureCase{"folder_name_with_a_colon", "$/one.txt\n$/trees/colon_folder",
+                         "The path format is not supported: \"$/trees/colon_folder/x:y\""},
+        TPackFailureCase{"folder_name_not_utf8", "$/one.txt\n$/trees/not_utf8",
+                         "No mapping for the Unicode character exists in the target multi-byte code page: "
+                         "\"$/trees/not_utf8/bad\xff\""},
+        TPackFailureCase{"link_that_leads_nowhere", "$/one.txt\n$/trees/dangling\n$/two.txt",
+                         "Cannot open file \"$/trees/dangling/gone\". No such file or directory"},
+        TPackFailureCase{"named_pipe", "$/one.txt\n$/trees/fifo\n$/two.txt",
+                         "Cannot open file \"$/trees/fifo/pipe\". It is a named pipe (FIFO), not a regular file"},
+        TPackFailureCase{"file_of_4_gib", "$/one.txt\n$/trees/huge\n$/two.txt",
+                         "\"huge/huge.iso\" is 4 GiB or larger; a zip file without ZIP64 cannot hold it"}),
+    [](const auto& info) { return std::string(info.param.Situation); });
+
+TEST_F(PackCommand, LinksInAFolderGiveTheirFilesDataLeaveFoldersOutAndAFolderLineFollowsItsLink)
+{
+    File("outside/data.txt", "outside data");
+    File("tree/own.txt", "own");
+    std::filesystem::create_symlink(Dir / "outside/data.txt", Dir / "tree/file_link.txt");
+    std::filesystem::create_directory_symlink(Dir / "outside", Dir / "tree/folder_link");
+    std::filesystem::create_directory_symlink(Dir / "tree", Dir / "tree_link");
+    const std::string archive = Dir / "out.zip";
+    commands::PackFiles(archive, {Dir / "tree_link"});
+    EXPECT_EQ(NamesIn(archive), (std::vector<std::string>{"tree_link/", "tree_link/file_link.txt", "tree_link/own.txt"}));
+    EXPECT_EQ(commands::BytesToPack({Dir / "tree_link"}), 15);
+
+    commands::UnpackArchive(archive, Dir / "dest");
+    const std::string linkCopy = Dir / "dest/tree_link/file_link.txt";
+    EXPECT_FALSE(std::filesystem::is_symlink(linkCopy));
+    EXPECT_EQ(ReadFileText(linkCopy), "outside data");
+    EXPECT_EQ(ReadFileText(Dir / "dest/tree_link/own.txt"), "own");
 }

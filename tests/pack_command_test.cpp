@@ -100,8 +100,6 @@ INSTANTIATE_TEST_SUITE_P(
         TPackFailureCase{"empty_middle_line", "$/one.txt\n\n$/two.txt\n", "File name must not be empty"},
         TPackFailureCase{"missing_file", "$/one.txt\n$/three.txt\n$/two.txt",
                          "Cannot open file \"$/three.txt\". " + MissingFileText()},
-        TPackFailureCase{"folder_in_the_list", "$/one.txt\r\n$/two.txt\r\n$\r\n",
-                         "Cannot open file \"$\". " + HostErrorText(&THostErrorCodes::FolderAsFile)},
         TPackFailureCase{"first_line_empty", "\n$/one.txt", "File name must not be empty"}),
     [](const auto& info) { return std::string(info.param.Situation); });
 

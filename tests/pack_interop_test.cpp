@@ -1,9 +1,11 @@
 // compactador-cli pack against the peer ZIP tools: what it writes must pass their tests and
 // extract to the very bytes that went in; its exit codes and messages follow the CLI contract.
+#include "support/source_tree.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -210,6 +212,59 @@ TEST(PackCli, FailingListLeavesTheOldArchiveByteForByte)
         EXPECT_EQ(ReadFileBytes(archive), oldArchive);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 4);
+}
+
+namespace {
+
+// Without the names outside ASCII, which Debian's unzip takes for code page 437 in MS-DOS
+// entries.
+std::map<std::string, TBytes> WithoutNonAsciiNames(std::map<std::string, TBytes> contents)
+{
+    std::erase_if(contents, [](const auto& item) {
+        return std::any_of(item.first.begin(), item.first.end(), [](char c) { return (c & 0x80) != 0; });
+    });
+    return contents;
+}
+
+} // namespace
+
+TEST(PackCli, FolderArgumentUnpacksToTheSameTreeInEveryTool)
+{
+    TTempDir dir;
+    testing_support::MakeSourceTree(dir / "src/tree");
+    const std::string archive = dir / "tree.zip";
+    const TCommandResult pack = Cli("pack " + ShellQuote(archive) + " " + ShellQuote(dir / "src/tree"));
+    ASSERT_EQ(pack.ExitCode, 0) << pack.Errors;
+    const std::map<std::string, TBytes> source = testing_support::TreeContents(dir / "src");
+
+    const std::string quoted = ShellQuote(archive);
+    // "@" stands for the folder the tool extracts into.
+    const struct {
+        const char* Tool;
+        std::string Command;
+        bool Utf8Names;
+    } tools[] = {
+        {"unzip", "unzip -q -d @ " + quoted, false},
+        {"7z", "7z x -o@ " + quoted, true},
+        {"bsdtar", "mkdir @ && bsdtar -xf " + quoted + " -C @", true},
+        {"python3 zipfile", "python3 -m zipfile -e " + quoted + " @", true},
+        {"compactador-cli", ShellQuote(CliPath()) + " unpack " + quoted + " @", true},
+    };
+    for (const auto& tool : tools) {
+        const std::string folder = dir / tool.Tool;
+        std::string command = tool.Command;
+        for (std::size_t at; (at = command.find('@')) != std::string::npos;)
+            command.replace(at, 1, ShellQuote(folder));
+        const TCommandResult result = RunCommand(PEER_ENVIRONMENT + command);
+        ASSERT_EQ(result.ExitCode, 0) << tool.Tool << "\n" << result.Output << result.Errors;
+        const std::map<std::string, TBytes> extracted = testing_support::TreeContents(folder);
+        if (tool.Utf8Names) {
+            EXPECT_EQ(extracted, source) << tool.Tool;
+        } else {
+            EXPECT_EQ(WithoutNonAsciiNames(extracted), WithoutNonAsciiNames(source)) << tool.Tool;
+            EXPECT_EQ(extracted.size(), source.size()) << tool.Tool;
+        }
+    }
 }
 
 TEST(PackCli, DoubleDashEndsTheOptions)
