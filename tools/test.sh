@@ -31,7 +31,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j "$JOBS"
 
 echo "== build and test the threaded code with ThreadSanitizer =="
-THREADED_SUITES=(add_files_test deflate_chunks_test pack_pipeline_test pack_command_test pack_interop_test window_behaviour_test)
+THREADED_SUITES=(add_files_test deflate_chunks_test pack_pipeline_test pack_command_test pack_folders_test pack_interop_test window_behaviour_test)
 CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCOMPACTADOR_BUILD_TESTS=ON -DCOMPACTADOR_BUILD_GUI=OFF -DCOMPACTADOR_SANITIZE=OFF -DCOMPACTADOR_TSAN=ON \
   -DCOMPACTADOR_FUZZ=OFF
