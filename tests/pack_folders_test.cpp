@@ -31,7 +31,7 @@ class PackFolder : public PackCommand {
 protected:
     void SetUp() override
     {
-        Tree = MakeSourceTree(Dir / "src/tree");
+        Tree = MakeSourceTree(InDir("$/src/tree"));
         ASSERT_TRUE(platform::SetFileLastWriteTime(HostPath(Tree, "bin"), FOLDER_TIME));
     }
 
@@ -139,8 +139,8 @@ TEST_F(PackFolder, DeepTreePacksWithFewFilesOpen)
             GTEST_SKIP() << "the host has no small limit of open files to lower";
         fs::create_directories(PathOf(HostPath(Dir / "src", deepPath)));
         WriteFileText(HostPath(Dir / "src", deepPath + "/bottom.txt"), "bottom");
-        ASSERT_EQ(ErrorOf([&] { commands::PackFiles(archive, {Dir / "src/deep"}); }), "no error");
-        EXPECT_EQ(commands::BytesToPack({Dir / "src/deep"}), 6);
+        ASSERT_EQ(ErrorOf([&] { commands::PackFiles(archive, {InDir("$/src/deep")}); }), "no error");
+        EXPECT_EQ(commands::BytesToPack({InDir("$/src/deep")}), 6);
     }
     const std::vector<std::string> names = NamesIn(archive);
     ASSERT_EQ(names.size(), static_cast<std::size_t>(DEPTH + 1));
