@@ -22,14 +22,14 @@ std::vector<std::string> SplitSourceListFile(const std::string& bytes);
 
 // The pack command: creates the archive at destination (used exactly as given, replacing
 // an existing file) and adds each source in order: a file under its file-name part, a
-// folder as its tree, named from the folder's parent (zip/archive/pack_items.h). The archive
-// is written to a temporary file beside the destination and moved over it once finished
-// (central directory and end record written, file closed). Every failure (a failing
-// source, a full disk, a failure while finishing, platform::EAbort for a cancel from
-// onProgress) is raised here and leaves the destination byte for byte as it was, or
+// folder as its tree, named from the folder's parent (zip/archive/pack_items.h). The
+// archive is written to a temporary file beside the destination and moved over it once
+// finished (central directory and end record written, file closed). Every failure (a
+// failing source, a full disk, a failure while finishing, platform::EAbort for a cancel
+// from onProgress) is raised here and leaves the destination byte for byte as it was, or
 // absent, with no temporary file left. An unusable destination, or a source that is the
-// destination itself (also a file inside a source folder), fails before any source is read. onProgress, when set, follows the
-// copying of each file.
+// destination itself (also a file inside a source folder), fails before any source is
+// read. onProgress, when set, follows the copying of each file.
 void PackFiles(const std::string& destination, const std::vector<std::string>& sources,
                zip::TZipCompression method = zip::zcDeflate, zip::TZipProgressEvent onProgress = {});
 
@@ -46,8 +46,8 @@ void UnpackArchive(const std::string& archive = commands::UPDATE_ARCHIVE_PATH,
                    zip::TZipProgressEvent onProgress = {});
 
 // The bytes a command will handle, for showing its progress: the sizes of the sources
-// that can be read (the files inside source folders included), and the uncompressed sizes of the archive's entries (0 when it cannot
-// be read).
+// that can be read (the files inside source folders included), and the uncompressed
+// sizes of the archive's entries (0 when it cannot be read).
 std::int64_t BytesToPack(const std::vector<std::string>& sources);
 std::int64_t BytesToUnpack(const std::string& archive);
 

@@ -1,8 +1,8 @@
 // The pack command: a new archive holding each source file under its file-name part, and
-// each source folder as its tree (zip/archive/pack_items.h). The archive is written to a temporary file beside the destination and moved over it
-// only once complete and closed. Any failure (a failing line, a full disk, a cancel)
-// drops the temporary file, so the destination keeps exactly what it held, or stays
-// absent.
+// each source folder as its tree (zip/archive/pack_items.h). The archive is written to a
+// temporary file beside the destination and moved over it only once complete and closed.
+// Any failure (a failing line, a full disk, a cancel) drops the temporary file, so the
+// destination keeps exactly what it held, or stays absent.
 #include "commands/archive_commands.h"
 
 #include "platform/errors.h"
