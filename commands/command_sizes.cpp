@@ -1,10 +1,9 @@
 // The bytes each archive command will handle, for showing its progress.
 #include "commands/archive_commands.h"
 
+#include "platform/file_system.h"
 #include "zip/archive/pack_items.h"
 #include "zip/archive/zip_file.h"
-
-#include <filesystem>
 
 namespace commands {
 
@@ -14,10 +13,8 @@ std::int64_t BytesToPack(const std::vector<std::string>& sources)
     for (const zip::TPackItem& item : zip::PackItemsOf(sources)) {
         if (item.Kind != zip::TPackItem::TKind::File)
             continue;
-        std::error_code unreadable;
-        const std::uintmax_t size = std::filesystem::file_size(item.Path, unreadable);
-        if (!unreadable)
-            total += static_cast<std::int64_t>(size);
+        // Through the platform: the names are UTF-8, which the host's narrow calls may not be.
+        total += platform::FileSizeOf(item.Path).value_or(0);
     }
     return total;
 }

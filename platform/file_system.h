@@ -48,6 +48,8 @@ bool CreateFolder(const std::string& folder, TSystemFailure* failure);
 // Removes a file; false when it could not be removed.
 bool RemoveFile(const std::string& path);
 
+// The size of the regular file at path (links followed), or none.
+std::optional<std::int64_t> FileSizeOf(const std::string& path);
 // The file's last-write time in seconds since the Unix epoch, or none.
 std::optional<std::int64_t> FileLastWriteTime(const std::string& path);
 // Sets the last-write time (on Windows the creation time too) and leaves the access time

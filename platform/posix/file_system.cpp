@@ -84,6 +84,14 @@ bool RemoveFile(const std::string& path)
     return ::unlink(path.c_str()) == 0;
 }
 
+std::optional<std::int64_t> FileSizeOf(const std::string& path)
+{
+    const auto info = StatOf(path);
+    if (!info || !S_ISREG(info->st_mode))
+        return std::nullopt;
+    return static_cast<std::int64_t>(info->st_size);
+}
+
 std::optional<std::int64_t> FileLastWriteTime(const std::string& path)
 {
     const auto info = StatOf(path);

@@ -149,6 +149,15 @@ bool RemoveFile(const std::string& path)
     return ::DeleteFileW(wide.c_str()) != 0;
 }
 
+std::optional<std::int64_t> FileSizeOf(const std::string& path)
+{
+    const auto information = InformationOf(path);
+    if (!information || (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(information->nFileSizeHigh) << 32) |
+                                     information->nFileSizeLow);
+}
+
 std::optional<std::int64_t> FileLastWriteTime(const std::string& path)
 {
     const auto information = InformationOf(path);
