@@ -1,5 +1,5 @@
 # Cross build for 32-bit Windows with Debian's MinGW-w64:
-#   cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-w64-mingw32.cmake
+#   cmake --preset windows-i686 && cmake --build --preset windows-i686
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(MINGW_TRIPLET i686-w64-mingw32)
 set(MINGW_WINE wine)

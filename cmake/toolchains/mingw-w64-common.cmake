@@ -14,6 +14,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# pkg-config looks only at the target's own .pc files, so that the host's libraries
+# (libdeflate, isa-l) are never taken for the target's.
+set(ENV{PKG_CONFIG_LIBDIR} ${CMAKE_FIND_ROOT_PATH}/lib/pkgconfig:${CMAKE_FIND_ROOT_PATH}/share/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+
 # One self-contained .exe: libgcc, libstdc++, winpthreads and zlib linked in, nothing to
 # ship beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

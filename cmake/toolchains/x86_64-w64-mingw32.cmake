@@ -1,5 +1,5 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64:
-#   cmake -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake
+#   cmake --preset windows-x86_64 && cmake --build --preset windows-x86_64
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_TRIPLET x86_64-w64-mingw32)
 set(MINGW_WINE wine64)
