@@ -113,6 +113,9 @@ TWin32View::TWin32View(HINSTANCE instance) : FInstance(instance)
         const std::lock_guard<std::mutex> lock(FPostedLock);
         FPostTarget = FWindow;
     }
+    // The program's icon on the caption and the task-bar button.
+    SendMessageW(FWindow, WM_SETICON, ICON_BIG, GetClassLongPtrW(FWindow, GCLP_HICON));
+    SendMessageW(FWindow, WM_SETICON, ICON_SMALL, GetClassLongPtrW(FWindow, GCLP_HICONSM));
     CreateControls();
 
     FDpi = WindowDpi(FWindow);

@@ -1,0 +1,452 @@
+// The Windows window, driven from outside as an operator would: compactador.exe is started
+// and read and worked through Win32 messages (class, text, place and size of every control,
+// tab order, focus, message boxes), its fonts through the window's own font query. Runs
+// under Wine in an X server, started by tools/test-windows.sh with the program's path and
+// a working folder on drive D: that the script has filled:
+//   win32_window_test.exe COMPACTADOR.EXE D:\FOLDER [gtest options]
+// The script then checks the archives and files left in that folder with peer tools.
+#include "app/win32/control_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace app::win32;
+
+namespace {
+
+std::wstring ProgramPath;
+std::wstring WorkFolder; // with a trailing separator
+
+std::wstring TextOf(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return name;
+}
+
+std::string Bytes(const std::wstring& path)
+{
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Waits until condition holds; false after the time allowed.
+template <typename TCondition>
+bool WaitFor(TCondition condition, std::chrono::milliseconds allowed = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + allowed;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The running program and its window.
+class TRunningWindow {
+public:
+    TRunningWindow()
+    {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        std::wstring commandLine = L"\"" + ProgramPath + L"\"";
+        if (!CreateProcessW(ProgramPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            WorkFolder.c_str(), &startup, &FProcess))
+            throw std::runtime_error("compactador.exe did not start");
+        // The first click after the window shows can be lost: wait for it to be idle.
+        WaitForInputIdle(FProcess.hProcess, 30000);
+        WaitFor([this] {
+            FWindow = FindWindowW(MAIN_WINDOW_CLASS, nullptr);
+            return FWindow != nullptr && IsWindowVisible(FWindow);
+        });
+        if (FWindow == nullptr)
+            throw std::runtime_error("compactador.exe shows no window");
+        FPanel = GetDlgItem(FWindow, ID_PANEL1);
+        WaitForInputIdle(FProcess.hProcess, 30000);
+    }
+    ~TRunningWindow()
+    {
+        PostMessageW(FWindow, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(FProcess.hProcess, 20000) != WAIT_OBJECT_0)
+            TerminateProcess(FProcess.hProcess, 1);
+        CloseHandle(FProcess.hThread);
+        CloseHandle(FProcess.hProcess);
+    }
+    TRunningWindow(const TRunningWindow&) = delete;
+    TRunningWindow& operator=(const TRunningWindow&) = delete;
+
+    HWND Window() const { return FWindow; }
+    HWND Panel() const { return FPanel; }
+    HWND Control(int id) const { return GetDlgItem(FPanel, id); }
+    DWORD ThreadId() const { return FProcess.dwThreadId; }
+
+    // A control's place and size inside Panel1.
+    RECT Bounds(int id) const
+    {
+        RECT bounds;
+        GetWindowRect(Control(id), &bounds);
+        MapWindowPoints(nullptr, FPanel, reinterpret_cast<POINT*>(&bounds), 2);
+        return bounds;
+    }
+
+    HWND Focus() const
+    {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        GetGUIThreadInfo(FProcess.dwThreadId, &info);
+        return info.hwndFocus;
+    }
+
+    void Click(int id) const { PostMessageW(Control(id), BM_CLICK, 0, 0); }
+    void SetText(int id, const std::wstring& text) const
+    {
+        SendMessageW(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+
+    // The program's message box once it is up (a dialog of the window's thread).
+    HWND WaitForBox() const
+    {
+        HWND box = nullptr;
+        WaitFor([&] {
+            EnumThreadWindows(
+                FProcess.dwThreadId,
+                [](HWND window, LPARAM found) {
+                    if (ClassOf(window) == L"#32770" && IsWindowVisible(window)) {
+                        *reinterpret_cast<HWND*>(found) = window;
+                        return FALSE;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&box));
+            return box != nullptr;
+        });
+        return box;
+    }
+
+    // Waits until no work runs: both command buttons enabled and the strip hidden.
+    bool WaitUntilIdle() const
+    {
+        return WaitFor([this] {
+            return IsWindowEnabled(Control(ID_BTNCOMPACTA)) && !IsWindowVisible(Control(ID_BTNCANCELAR));
+        });
+    }
+
+private:
+    PROCESS_INFORMATION FProcess{};
+    HWND FWindow = nullptr;
+    HWND FPanel = nullptr;
+};
+
+struct TBoxContents {
+    std::wstring Caption;
+    std::wstring Text;
+    bool HasIcon = false;
+};
+
+TBoxContents ReadAndDismiss(HWND box)
+{
+    TBoxContents contents;
+    contents.Caption = TextOf(box);
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) != L"Static" || !IsWindowVisible(child))
+            continue;
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+        if ((style & SS_TYPEMASK) == SS_ICON)
+            contents.HasIcon = SendMessageW(child, STM_GETICON, 0, 0) != 0;
+        else if (!TextOf(child).empty())
+            contents.Text = TextOf(child);
+    }
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    WaitFor([box] { return !IsWindow(box); });
+    return contents;
+}
+
+struct TDesignedControl {
+    int Id;
+    const wchar_t* Name;
+    const wchar_t* ClassName;
+    const wchar_t* Text;
+    RECT Bounds; // left, top, width, height
+    bool Visible;
+};
+
+const TDesignedControl DESIGNED_CONTROLS[] = {
+    {ID_LABEL1, L"Label1", L"Static", L"Origem", {16, 24, 34, 13}, true},
+    {ID_MEMO1, L"Memo1", L"Edit", L"", {16, 48, 601, 210}, true},
+    {ID_SPEEDBUTTON1, L"SpeedButton1", L"Button", L"", {623, 48, 23, 22}, true},
+    {ID_BUTTON1, L"Button1", L"Button", L"Selecionar Arquivos", {464, 264, 153, 25}, true},
+    {ID_BTNDESCOMPACTA, L"btnDescompacta", L"Button", L"Descompactar", {464, 307, 153, 25}, true},
+    {ID_LABEL2, L"Label2", L"Static", L"Destino(Informe o caminho e o nome do arquivo com a extensão Ex.:Balomix.zip)",
+     {16, 317, 386, 13}, true},
+    {ID_EDTDESTINO, L"edtDestino", L"Edit", L"", {16, 333, 337, 21}, true},
+    {ID_SPEEDBUTTON2, L"SpeedButton2", L"Button", L"", {359, 333, 23, 22}, true},
+    {ID_BTNUPLOAD, L"btnUpload", L"Button", L"Upload", {16, 367, 321, 25}, true},
+    {ID_BTNCOMPACTA, L"btnCompacta", L"Button", L"Compactar", {464, 367, 153, 25}, true},
+    // The progress strip exists but is hidden while nothing runs.
+    {ID_PBPROGRESSO, L"pbProgresso", L"msctls_progress32", L"", {16, 267, 337, 19}, false},
+    {ID_BTNCANCELAR, L"btnCancelar", L"Button", L"Cancelar", {359, 264, 90, 25}, false},
+    {ID_LBLARQUIVO, L"lblArquivo", L"Static", L"", {16, 292, 433, 15}, false},
+};
+
+class WindowLook : public testing::Test {
+protected:
+    static void SetUpTestSuite() { Window = new TRunningWindow(); }
+    static void TearDownTestSuite()
+    {
+        delete Window;
+        Window = nullptr;
+    }
+    static TRunningWindow* Window;
+};
+TRunningWindow* WindowLook::Window = nullptr;
+
+TEST_F(WindowLook, CaptionClientAreaAndFrame)
+{
+    EXPECT_EQ(TextOf(Window->Window()), L"Compactados e  Descompactador");
+    RECT client;
+    GetClientRect(Window->Window(), &client);
+    EXPECT_EQ(client.right, 655);
+    EXPECT_EQ(client.bottom, 398);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(Window->Window(), GWL_STYLE));
+    for (const DWORD part : {WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_CAPTION})
+        EXPECT_EQ(style & part, part) << std::hex << part;
+    // The program's icon on the caption and the task-bar button.
+    EXPECT_NE(SendMessageW(Window->Window(), WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageW(Window->Window(), WM_GETICON, ICON_SMALL, 0), 0);
+    // Panel1 fills the client area and carries the controls.
+    EXPECT_EQ(ClassOf(Window->Panel()), PANEL_CLASS);
+    EXPECT_EQ(TextOf(Window->Panel()), L"Panel1");
+    RECT panel;
+    GetClientRect(Window->Panel(), &panel);
+    EXPECT_EQ(panel.right, 655);
+    EXPECT_EQ(panel.bottom, 398);
+}
+
+TEST_F(WindowLook, EveryControlAtItsDesignedPlace)
+{
+    for (const TDesignedControl& designed : DESIGNED_CONTROLS) {
+        SCOPED_TRACE(testing::Message() << std::string(designed.Name, designed.Name + wcslen(designed.Name)));
+        const HWND control = Window->Control(designed.Id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(lstrcmpiW(ClassOf(control).c_str(), designed.ClassName), 0);
+        EXPECT_EQ(TextOf(control), designed.Text);
+        const RECT bounds = Window->Bounds(designed.Id);
+        EXPECT_EQ(bounds.left, designed.Bounds.left);
+        EXPECT_EQ(bounds.top, designed.Bounds.top);
+        EXPECT_EQ(bounds.right - bounds.left, designed.Bounds.right);
+        EXPECT_EQ(bounds.bottom - bounds.top, designed.Bounds.bottom);
+        EXPECT_EQ(IsWindowVisible(control) != FALSE, designed.Visible);
+        EXPECT_TRUE(IsWindowEnabled(control));
+    }
+}
+
+TEST_F(WindowLook, ListIsMultiLineWithVerticalScrollBarAndNoWrap)
+{
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(Window->Control(ID_MEMO1), GWL_STYLE));
+    EXPECT_TRUE(style & ES_MULTILINE);
+    EXPECT_TRUE(style & WS_VSCROLL);
+    EXPECT_FALSE(style & WS_HSCROLL);
+    EXPECT_TRUE(style & ES_AUTOHSCROLL); // a long line scrolls instead of wrapping
+}
+
+TEST_F(WindowLook, ImageButtonsShowTheFolderImageAndTakeNoFocus)
+{
+    for (const int id : {ID_SPEEDBUTTON1, ID_SPEEDBUTTON2}) {
+        const HWND button = Window->Control(id);
+        // BS_ICON is read only on a button: the same bit means something else on an edit.
+        EXPECT_TRUE(static_cast<DWORD>(GetWindowLongPtrW(button, GWL_STYLE)) & BS_ICON);
+        const auto image = reinterpret_cast<HICON>(SendMessageW(button, BM_GETIMAGE, IMAGE_ICON, 0));
+        EXPECT_NE(image, nullptr);
+        EXPECT_FALSE(static_cast<DWORD>(GetWindowLongPtrW(button, GWL_STYLE)) & WS_TABSTOP);
+    }
+}
+
+TEST_F(WindowLook, StartingFocusAndTabOrder)
+{
+    EXPECT_EQ(Window->Focus(), Window->Control(ID_EDTDESTINO));
+    const int order[] = {ID_EDTDESTINO, ID_BTNCOMPACTA, ID_BTNDESCOMPACTA, ID_MEMO1, ID_BUTTON1, ID_BTNUPLOAD};
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        const HWND next = GetNextDlgTabItem(Window->Window(), Window->Control(order[i]), FALSE);
+        EXPECT_EQ(next, Window->Control(order[(i + 1) % std::size(order)])) << "after control " << order[i];
+    }
+}
+
+TEST_F(WindowLook, TahomaWithTheDesignedHeight)
+{
+    const UINT query = RegisterWindowMessageW(FONT_QUERY_MESSAGE);
+    for (const TDesignedControl& designed : DESIGNED_CONTROLS) {
+        const auto answer = static_cast<DWORD>(
+            SendMessageW(Window->Window(), query, reinterpret_cast<WPARAM>(Window->Control(designed.Id)), 0));
+        const auto atom = static_cast<ATOM>(LOWORD(answer));
+        ASSERT_NE(atom, 0);
+        wchar_t face[LF_FACESIZE] = {};
+        GlobalGetAtomNameW(atom, face, LF_FACESIZE);
+        GlobalDeleteAtom(atom);
+        EXPECT_STREQ(face, L"Tahoma");
+        EXPECT_EQ(static_cast<short>(HIWORD(answer)), -11);
+    }
+}
+
+// Placed last in the suite: it changes the window's size.
+TEST_F(WindowLook, PanelCaptionShowsWhenEnlargedAndControlsKeepTheirPlaces)
+{
+    RECT frame{0, 0, 1000, 700};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(Window->Window(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(Window->Window(), GWL_EXSTYLE)));
+    SetWindowPos(Window->Window(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    WaitFor([] { return false; }, std::chrono::milliseconds(500));
+    RECT panel;
+    GetClientRect(Window->Panel(), &panel);
+    EXPECT_EQ(panel.right, 1000);
+    EXPECT_EQ(panel.bottom, 700);
+    const RECT memo = Window->Bounds(ID_MEMO1);
+    EXPECT_EQ(memo.left, 16);
+    EXPECT_EQ(memo.right - memo.left, 601);
+
+    // The caption is drawn in the middle of the panel, now clear of every control: some
+    // pixels there differ from the panel's colour.
+    POINT middle{500, 350};
+    ClientToScreen(Window->Panel(), &middle);
+    const HDC screen = GetDC(nullptr);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    int inked = 0;
+    for (int y = middle.y - 8; y <= middle.y + 8; ++y)
+        for (int x = middle.x - 30; x <= middle.x + 30; ++x)
+            inked += GetPixel(screen, x, y) != face ? 1 : 0;
+    ReleaseDC(nullptr, screen);
+    EXPECT_GT(inked, 20);
+}
+
+// Work through the window, one fresh program per case.
+class WindowWork : public testing::Test {
+protected:
+    TRunningWindow Window;
+};
+
+TEST_F(WindowWork, PackShowsTheSuccessBoxOnceTheArchiveIsComplete)
+{
+    Window.SetText(ID_MEMO1, WorkFolder + L"src\\a.txt\r\n" + WorkFolder + L"src\\b.bin\r\n");
+    Window.SetText(ID_EDTDESTINO, WorkFolder + L"packed.zip");
+    Window.Click(ID_BTNCOMPACTA);
+    const TBoxContents box = ReadAndDismiss(Window.WaitForBox());
+    EXPECT_EQ(box.Caption, L"compactador");
+    EXPECT_EQ(box.Text, L"Arquivos compactados com sucessooooo!!!");
+    EXPECT_FALSE(box.HasIcon);
+    EXPECT_TRUE(Window.WaitUntilIdle());
+    EXPECT_EQ(GetFileAttributesW((WorkFolder + L"packed.zip").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+TEST_F(WindowWork, EmptyMiddleLineFailsInTheErrorBoxAndTheWindowKeepsItsInputs)
+{
+    const std::wstring list = WorkFolder + L"src\\a.txt\r\n\r\n" + WorkFolder + L"src\\b.bin";
+    const std::wstring destination = WorkFolder + L"empty-line.zip";
+    Window.SetText(ID_MEMO1, list);
+    Window.SetText(ID_EDTDESTINO, destination);
+    Window.Click(ID_BTNCOMPACTA);
+    const TBoxContents box = ReadAndDismiss(Window.WaitForBox());
+    EXPECT_EQ(box.Caption, L"compactador");
+    EXPECT_EQ(box.Text, L"File name must not be empty.");
+    EXPECT_TRUE(box.HasIcon);
+    EXPECT_TRUE(Window.WaitUntilIdle());
+    EXPECT_EQ(TextOf(Window.Control(ID_MEMO1)), list);
+    EXPECT_EQ(TextOf(Window.Control(ID_EDTDESTINO)), destination);
+    EXPECT_EQ(GetFileAttributesW(destination.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(WindowWork, CancelledPackShowsTheStripAndLeavesTheOldArchive)
+{
+    const std::wstring destination = WorkFolder + L"cancel\\old.zip";
+    const std::string before = Bytes(destination);
+    ASSERT_FALSE(before.empty());
+    Window.SetText(ID_MEMO1, WorkFolder + L"big\\big.bin\r\n");
+    Window.SetText(ID_EDTDESTINO, destination);
+    Window.Click(ID_BTNCOMPACTA);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(Window.Control(ID_BTNCANCELAR)) != FALSE; }));
+    EXPECT_TRUE(IsWindowVisible(Window.Control(ID_PBPROGRESSO)));
+    EXPECT_FALSE(IsWindowEnabled(Window.Control(ID_BTNCOMPACTA)));
+    EXPECT_FALSE(IsWindowEnabled(Window.Control(ID_BTNDESCOMPACTA)));
+    // The test command takes a picture of the strip at work when asked through this file.
+    std::ofstream(std::filesystem::path(WorkFolder + L"strip-shown")).put('\n');
+    WaitFor([] { return GetFileAttributesW((WorkFolder + L"strip-taken").c_str()) != INVALID_FILE_ATTRIBUTES; },
+            std::chrono::seconds(10));
+    ASSERT_TRUE(IsWindowVisible(Window.Control(ID_BTNCANCELAR))) << "the pack ended before it was cancelled";
+    Window.Click(ID_BTNCANCELAR);
+    EXPECT_TRUE(Window.WaitUntilIdle());
+    EXPECT_EQ(Bytes(destination), before);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(WorkFolder + L"cancel"))
+        ++files;
+    EXPECT_EQ(files, 1u) << "a temporary file was left beside the archive";
+}
+
+struct TUnpackedFile {
+    const wchar_t* Path;
+    std::string Bytes;
+    DWORD Attributes; // read-only and hidden
+};
+
+TEST_F(WindowWork, DescompactarUnpacksTheUpdateArchiveWithTimesAndAttributes)
+{
+    std::string table;
+    for (int i = 0; i < 1024; ++i)
+        table += static_cast<char>(i % 256);
+    const TUnpackedFile expected[] = {
+        {L"D:\\Vordanquelix\\leia-me.txt", "leia-me\n", 0},
+        {L"D:\\Vordanquelix\\sub\\dados.bin", table, FILE_ATTRIBUTE_READONLY},
+        {L"D:\\Vordanquelix\\oculto.txt", "oculto\n", FILE_ATTRIBUTE_HIDDEN},
+    };
+    Window.Click(ID_BTNDESCOMPACTA);
+    ASSERT_TRUE(WaitFor([&] { return GetFileAttributesW(expected[2].Path) != INVALID_FILE_ATTRIBUTES; }));
+    EXPECT_TRUE(Window.WaitUntilIdle());
+    for (const TUnpackedFile& file : expected) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(&file - expected));
+        EXPECT_EQ(Bytes(file.Path), file.Bytes);
+        const DWORD attributes = GetFileAttributesW(file.Path);
+        EXPECT_EQ(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), file.Attributes);
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ASSERT_TRUE(GetFileAttributesExW(file.Path, GetFileExInfoStandard, &data));
+        SYSTEMTIME utc{}, local{};
+        FileTimeToSystemTime(&data.ftLastWriteTime, &utc);
+        SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+        EXPECT_EQ(local.wYear, 2019);
+        EXPECT_EQ(local.wMonth, 6);
+        EXPECT_EQ(local.wDay, 1);
+        EXPECT_EQ(local.wHour, 12);
+        EXPECT_EQ(local.wMinute, 34);
+        EXPECT_EQ(local.wSecond, 56);
+    }
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc < 3) {
+        fwprintf(stderr, L"usage: win32_window_test COMPACTADOR.EXE WORK-FOLDER [gtest options]\n");
+        return 2;
+    }
+    ProgramPath = argv[1];
+    WorkFolder = argv[2];
+    if (WorkFolder.back() != L'\\')
+        WorkFolder += L'\\';
+    return RUN_ALL_TESTS();
+}
