@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Cross-builds the engine, compactador-cli and the engine suites for Windows with
-# MinGW-w64 and tests them under Wine: the suites, and a round trip of compactador-cli
-# (pack, list, test, unpack, the fixed update paths through a D: drive, attributes read
-# back through Win32). Both architectures are built; the x86_64 build always runs under
-# 64-bit Wine, the i686 build only where this machine executes 32-bit programs.
+# Cross-builds the engine, compactador.exe (the window), compactador-cli and the engine
+# suites for Windows with MinGW-w64 through the windows-* CMake presets, checks that each
+# program imports only system DLLs, and tests them under Wine: the suites, a round trip of
+# compactador-cli (pack, list, test, unpack, the fixed update paths through a D: drive,
+# attributes read back through Win32), and the window driven in an X server (Xvfb). Both
+# architectures are built; the x86_64 build always runs under 64-bit Wine, the i686 build
+# only where this machine executes 32-bit programs. With WINDOW_SCREENSHOTS set to a
+# folder, pictures of the idle window and of the progress strip at work are left there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,10 +18,23 @@ trap 'WINEPREFIX="$SCRATCH/prefix" "$WINESERVER" -k 2>/dev/null || true; chmod -
 
 build() {
   local arch=$1
-  cmake -S . -B "build/windows-$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="cmake/toolchains/$arch-w64-mingw32.cmake" -DCOMPACTADOR_BUILD_GUI=OFF -DCOMPACTADOR_FAST_CODECS=OFF \
-    -DCOMPACTADOR_BUILD_TESTS=ON -DCOMPACTADOR_SANITIZE=OFF -DCOMPACTADOR_TSAN=OFF -DCOMPACTADOR_FUZZ=OFF
-  cmake --build "build/windows-$arch" -j "$JOBS"
+  cmake --preset "windows-$arch"
+  cmake --build --preset "windows-$arch" -j "$JOBS"
+  check_imports "$arch" "build/windows-$arch/app/win32/compactador.exe"
+  check_imports "$arch" "build/windows-$arch/cli/compactador-cli.exe"
+}
+
+# Each program is one file: it may import only DLLs that every Windows has.
+SYSTEM_DLLS="kernel32 user32 gdi32 comctl32 comdlg32 shell32 advapi32 ole32 msvcrt"
+check_imports() {
+  local arch=$1 program=$2 dll
+  for dll in $("$arch-w64-mingw32-objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+    case " $SYSTEM_DLLS " in
+      *" ${dll%.dll} "*) ;;
+      *) echo "error: $program imports $dll, which Windows does not ship" >&2; return 1 ;;
+    esac
+  done
+  echo "$(basename "$program") ($arch): imports only system DLLs"
 }
 
 # True when the kernel runs a 32-bit x86 program: a tiny i386 ELF that exits with 0.
@@ -96,6 +112,8 @@ run_under_wine() {
   run_suites_under_wine "build/windows-$arch"
   echo "== Windows $arch: compactador-cli round trip under $(basename "$wine") =="
   bash tools/windows-cli-round-trip.sh "$wine" "build/windows-$arch/cli/compactador-cli.exe" "$SCRATCH/d"
+  echo "== Windows $arch: the window under $(basename "$wine") in an X server =="
+  bash tools/windows-window-test.sh "$wine" "build/windows-$arch" "$SCRATCH/d"
 }
 
 for arch in x86_64 i686; do

@@ -154,6 +154,15 @@ private:
     HWND FPanel = nullptr;
 };
 
+// Asks the test command for a picture of the screen (it watches the work folder for
+// NAME-shown and answers with NAME-taken), waiting a little for it.
+void AskForPicture(const std::wstring& name)
+{
+    std::ofstream(std::filesystem::path(WorkFolder + name + L"-shown")).put('\n');
+    WaitFor([&] { return GetFileAttributesW((WorkFolder + name + L"-taken").c_str()) != INVALID_FILE_ATTRIBUTES; },
+            std::chrono::seconds(10));
+}
+
 struct TBoxContents {
     std::wstring Caption;
     std::wstring Text;
@@ -207,7 +216,11 @@ const TDesignedControl DESIGNED_CONTROLS[] = {
 
 class WindowLook : public testing::Test {
 protected:
-    static void SetUpTestSuite() { Window = new TRunningWindow(); }
+    static void SetUpTestSuite()
+    {
+        Window = new TRunningWindow();
+        AskForPicture(L"idle");
+    }
     static void TearDownTestSuite()
     {
         delete Window;
@@ -383,10 +396,7 @@ TEST_F(WindowWork, CancelledPackShowsTheStripAndLeavesTheOldArchive)
     EXPECT_TRUE(IsWindowVisible(Window.Control(ID_PBPROGRESSO)));
     EXPECT_FALSE(IsWindowEnabled(Window.Control(ID_BTNCOMPACTA)));
     EXPECT_FALSE(IsWindowEnabled(Window.Control(ID_BTNDESCOMPACTA)));
-    // The test command takes a picture of the strip at work when asked through this file.
-    std::ofstream(std::filesystem::path(WorkFolder + L"strip-shown")).put('\n');
-    WaitFor([] { return GetFileAttributesW((WorkFolder + L"strip-taken").c_str()) != INVALID_FILE_ATTRIBUTES; },
-            std::chrono::seconds(10));
+    AskForPicture(L"strip");
     ASSERT_TRUE(IsWindowVisible(Window.Control(ID_BTNCANCELAR))) << "the pack ended before it was cancelled";
     Window.Click(ID_BTNCANCELAR);
     EXPECT_TRUE(Window.WaitUntilIdle());
