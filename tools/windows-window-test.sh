@@ -26,8 +26,9 @@ rm -rf "$WORK" "$D/Vordanquelix"
 mkdir -p "$WORK/src" "$WORK/big" "$WORK/cancel" "$D/Vordanquelix/Update"
 printf 'alpha\n' >"$WORK/src/a.txt"
 head -c 70000 /dev/urandom >"$WORK/src/b.bin"
-# Random bytes compress slowly enough for the strip to be seen and cancelled.
-head -c $((256 * 1024 * 1024)) /dev/urandom >"$WORK/big/big.bin"
+# The pack to cancel: 4 GiB - 1 of zeros, a sparse file (no disk, nothing to generate),
+# seconds of work on any machine and still an archive without ZIP64.
+truncate -s $((4 * 1024 * 1024 * 1024 - 1)) "$WORK/big/big.bin"
 python3 - "$WORK/cancel/old.zip" "$D/Vordanquelix/Update/Balomix.zip" <<'PY'
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w") as old:

@@ -10,6 +10,10 @@ inline constexpr wchar_t PANEL_CLASS[] = L"TPanel";
 // face (low word) and the font's height in pixels, negated (high word, signed): GDI fonts
 // can only be read in the window's own process.
 inline constexpr wchar_t FONT_QUERY_MESSAGE[] = L"Compactador.FontOf";
+// A registered message the window answers with which of its icons are set: bit 0 the big
+// one (task bar, Alt+Tab), bit 1 the small one (caption). Wine answers WM_GETICON from
+// another process with nothing, so the window reads its own.
+inline constexpr wchar_t ICON_QUERY_MESSAGE[] = L"Compactador.IconsSet";
 
 enum TControlId : int {
     ID_PANEL1 = 100,

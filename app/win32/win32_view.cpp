@@ -100,6 +100,7 @@ TWin32View::TWin32View(HINSTANCE instance) : FInstance(instance)
     RegisterMainWindowClass(instance);
     RegisterPanelClass(instance);
     FFontQuery = RegisterWindowMessageW(FONT_QUERY_MESSAGE);
+    FIconQuery = RegisterWindowMessageW(ICON_QUERY_MESSAGE);
     FFolderImage = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_FOLDER), IMAGE_ICON, 16, 16, 0));
 
     // The first place is the system's; the size is set for the monitor's DPI once the
@@ -247,6 +248,8 @@ LRESULT TWin32View::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == FFontQuery && FFontQuery != 0)
         return DescribeFont(reinterpret_cast<HWND>(wParam));
+    if (message == FIconQuery && FIconQuery != 0)
+        return DescribeIcons();
     switch (message) {
     case WM_SIZE:
         if (FPanel != nullptr)
@@ -375,6 +378,13 @@ LRESULT TWin32View::DescribeFont(HWND control) const
         return 0;
     const ATOM atom = GlobalAddAtomW(face.lfFaceName);
     return MAKELRESULT(atom, static_cast<WORD>(static_cast<short>(face.lfHeight)));
+}
+
+LRESULT TWin32View::DescribeIcons() const
+{
+    const bool bigIcon = SendMessageW(FWindow, WM_GETICON, ICON_BIG, 0) != 0;
+    const bool smallIcon = SendMessageW(FWindow, WM_GETICON, ICON_SMALL, 0) != 0;
+    return (bigIcon ? 1 : 0) | (smallIcon ? 2 : 0);
 }
 
 std::optional<std::vector<std::string>> TWin32View::PickFiles()

@@ -77,6 +77,7 @@ private:
     bool HandleKey(const MSG& message);
     void DeliverPosted();
     LRESULT DescribeFont(HWND control) const;
+    LRESULT DescribeIcons() const;
     HWND Control(int id) const;
     HWND BoxOwner() const;
 
@@ -88,6 +89,7 @@ private:
     HICON FFolderImage = nullptr;
     UINT FDpi = 96;
     UINT FFontQuery = 0;
+    UINT FIconQuery = 0;
     bool FBusy = false;
     HWND FFocusBeforeBusy = nullptr;
     std::mutex FPostedLock;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <chrono>
 #include <filesystem>
@@ -26,10 +27,14 @@ namespace {
 std::wstring ProgramPath;
 std::wstring WorkFolder; // with a trailing separator
 
+// A window's text through WM_GETTEXT: GetWindowText on another process's window gives
+// the text it was created with, never what an edit control holds now.
 std::wstring TextOf(HWND window)
 {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    const auto length = static_cast<std::size_t>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(length + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()))));
     return text;
 }
 
@@ -240,9 +245,9 @@ TEST_F(WindowLook, CaptionClientAreaAndFrame)
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(Window->Window(), GWL_STYLE));
     for (const DWORD part : {WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_CAPTION})
         EXPECT_EQ(style & part, part) << std::hex << part;
-    // The program's icon on the caption and the task-bar button.
-    EXPECT_NE(SendMessageW(Window->Window(), WM_GETICON, ICON_BIG, 0), 0);
-    EXPECT_NE(SendMessageW(Window->Window(), WM_GETICON, ICON_SMALL, 0), 0);
+    // The program's icon on the caption and the task-bar button (read by the window itself:
+    // Wine answers WM_GETICON from another process with nothing).
+    EXPECT_EQ(SendMessageW(Window->Window(), RegisterWindowMessageW(ICON_QUERY_MESSAGE), 0, 0), 3);
     // Panel1 fills the client area and carries the controls.
     EXPECT_EQ(ClassOf(Window->Panel()), PANEL_CLASS);
     EXPECT_EQ(TextOf(Window->Panel()), L"Panel1");
@@ -384,7 +389,53 @@ TEST_F(WindowWork, EmptyMiddleLineFailsInTheErrorBoxAndTheWindowKeepsItsInputs)
     EXPECT_EQ(GetFileAttributesW(destination.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(WindowWork, CancelledPackShowsTheStripAndLeavesTheOldArchive)
+// The ways an operator stops a pack at work: the strip's "Cancelar" and Escape.
+struct TCancelWay {
+    const char* Name;
+    void (*Cancel)(const TRunningWindow& window);
+};
+
+const TCancelWay CANCEL_WAYS[] = {
+    {"CancelarButton", [](const TRunningWindow& window) { window.Click(ID_BTNCANCELAR); }},
+    {"EscapeKey",
+     [](const TRunningWindow& window) {
+         PostMessageW(window.Control(ID_EDTDESTINO), WM_KEYDOWN, VK_ESCAPE, 1);
+         PostMessageW(window.Control(ID_EDTDESTINO), WM_KEYUP, VK_ESCAPE, 0xC0000001);
+     }},
+};
+
+class CancelledPack : public WindowWork, public testing::WithParamInterface<TCancelWay> {
+protected:
+    // True while the pack is at work: the strip up naming the file, its bar short of the
+    // end, and no box shown.
+    bool AtWork() const
+    {
+        const HWND bar = Window.Control(ID_PBPROGRESSO);
+        const auto end = static_cast<int>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0));
+        const auto position = static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
+        const std::wstring file = TextOf(Window.Control(ID_LBLARQUIVO));
+        return IsWindowVisible(Window.Control(ID_BTNCANCELAR)) && IsWindowVisible(bar) &&
+               file.ends_with(L"big.bin") && position < end && !BoxShown();
+    }
+    bool BoxShown() const
+    {
+        bool shown = false;
+        EnumThreadWindows(
+            Window.ThreadId(),
+            [](HWND window, LPARAM found) {
+                if (ClassOf(window) == L"#32770" && IsWindowVisible(window))
+                    *reinterpret_cast<bool*>(found) = true;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&shown));
+        return shown;
+    }
+};
+
+// The source is a 4 GiB - 1 file of zeros (sparse: no disk, nothing to generate): seconds of
+// work on any machine, and still within an archive without ZIP64, so that a cancel that did
+// not stop the pack would replace the old archive and be seen.
+TEST_P(CancelledPack, ShowsTheStripAndLeavesTheOldArchive)
 {
     const std::wstring destination = WorkFolder + L"cancel\\old.zip";
     const std::string before = Bytes(destination);
@@ -392,20 +443,27 @@ TEST_F(WindowWork, CancelledPackShowsTheStripAndLeavesTheOldArchive)
     Window.SetText(ID_MEMO1, WorkFolder + L"big\\big.bin\r\n");
     Window.SetText(ID_EDTDESTINO, destination);
     Window.Click(ID_BTNCOMPACTA);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(Window.Control(ID_BTNCANCELAR)) != FALSE; }));
-    EXPECT_TRUE(IsWindowVisible(Window.Control(ID_PBPROGRESSO)));
+    ASSERT_TRUE(WaitFor([&] { return AtWork(); })) << "the strip was never seen at work";
     EXPECT_FALSE(IsWindowEnabled(Window.Control(ID_BTNCOMPACTA)));
     EXPECT_FALSE(IsWindowEnabled(Window.Control(ID_BTNDESCOMPACTA)));
-    AskForPicture(L"strip");
-    ASSERT_TRUE(IsWindowVisible(Window.Control(ID_BTNCANCELAR))) << "the pack ended before it was cancelled";
-    Window.Click(ID_BTNCANCELAR);
+    EXPECT_TRUE(IsWindowEnabled(Window.Control(ID_BTNCANCELAR)));
+    if (GetParam().Cancel == CANCEL_WAYS[0].Cancel)
+        AskForPicture(L"strip");
+    ASSERT_TRUE(AtWork()) << "the pack ended before it was cancelled";
+    GetParam().Cancel(Window);
     EXPECT_TRUE(Window.WaitUntilIdle());
+    // A message the window's thread answers only once it has done with the end of the work.
+    SendMessageW(Window.Window(), WM_NULL, 0, 0);
+    EXPECT_FALSE(BoxShown()) << "a cancel is not reported";
     EXPECT_EQ(Bytes(destination), before);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(WorkFolder + L"cancel"))
         ++files;
     EXPECT_EQ(files, 1u) << "a temporary file was left beside the archive";
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, CancelledPack, testing::ValuesIn(CANCEL_WAYS),
+                         [](const testing::TestParamInfo<TCancelWay>& way) { return std::string(way.param.Name); });
 
 struct TUnpackedFile {
     const wchar_t* Path;
