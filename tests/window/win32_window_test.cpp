@@ -129,19 +129,15 @@ public:
     HWND WaitForBox() const
     {
         HWND box = nullptr;
-        WaitFor([&] {
-            EnumThreadWindows(
-                FProcess.dwThreadId,
-                [](HWND window, LPARAM found) {
-                    if (ClassOf(window) == L"#32770" && IsWindowVisible(window)) {
-                        *reinterpret_cast<HWND*>(found) = window;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&box));
-            return box != nullptr;
-        });
+        WaitFor([&] { return (box = VisibleBox()) != nullptr; });
+        return box;
+    }
+
+    // The program's message box shown now, if any.
+    HWND VisibleBox() const
+    {
+        HWND box = nullptr;
+        EnumThreadWindows(FProcess.dwThreadId, KeepVisibleBox, reinterpret_cast<LPARAM>(&box));
         return box;
     }
 
@@ -154,6 +150,14 @@ public:
     }
 
 private:
+    static BOOL CALLBACK KeepVisibleBox(HWND window, LPARAM found)
+    {
+        if (ClassOf(window) != L"#32770" || !IsWindowVisible(window))
+            return TRUE;
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+
     PROCESS_INFORMATION FProcess{};
     HWND FWindow = nullptr;
     HWND FPanel = nullptr;
@@ -404,6 +408,11 @@ const TCancelWay CANCEL_WAYS[] = {
      }},
 };
 
+void PrintTo(const TCancelWay& way, std::ostream* out)
+{
+    *out << way.Name;
+}
+
 class CancelledPack : public WindowWork, public testing::WithParamInterface<TCancelWay> {
 protected:
     // True while the pack is at work: the strip up naming the file, its bar short of the
@@ -417,19 +426,7 @@ protected:
         return IsWindowVisible(Window.Control(ID_BTNCANCELAR)) && IsWindowVisible(bar) &&
                file.ends_with(L"big.bin") && position < end && !BoxShown();
     }
-    bool BoxShown() const
-    {
-        bool shown = false;
-        EnumThreadWindows(
-            Window.ThreadId(),
-            [](HWND window, LPARAM found) {
-                if (ClassOf(window) == L"#32770" && IsWindowVisible(window))
-                    *reinterpret_cast<bool*>(found) = true;
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&shown));
-        return shown;
-    }
+    bool BoxShown() const { return Window.VisibleBox() != nullptr; }
 };
 
 // The source is a 4 GiB - 1 file of zeros (sparse: no disk, nothing to generate): seconds of
@@ -455,7 +452,7 @@ TEST_P(CancelledPack, ShowsTheStripAndLeavesTheOldArchive)
     // A message the window's thread answers only once it has done with the end of the work.
     SendMessageW(Window.Window(), WM_NULL, 0, 0);
     EXPECT_FALSE(BoxShown()) << "a cancel is not reported";
-    EXPECT_EQ(Bytes(destination), before);
+    EXPECT_TRUE(Bytes(destination) == before) << "the old archive was changed";
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(WorkFolder + L"cancel"))
         ++files;
