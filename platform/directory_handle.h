@@ -27,6 +27,10 @@
 //   created and held without any sharing, renamed through its own handle
 //   (FileRenameInfo) and removed through a handle (delete disposition), so no other
 //   process can open it in between and no name is looked up twice.
+//
+// A file held with HoldFile (an install's record) is held the same way: POSIX an
+// exclusive flock, waited for; Windows an open without sharing, tried again until it
+// succeeds.
 #pragma once
 
 #include "platform/errors.h"
@@ -102,6 +106,27 @@ public:
     // name (POSIX: its permission bits and, where allowed, its owner); nothing when there
     // is no regular file of that name.
     void TakeOverPermissions(TFileStream& file, const std::string& name) const;
+
+    // Closed files that several steps of one job work on (an install's staged files, the
+    // installed files it moves aside), reached by name; none of these follows a link.
+    //
+    // True when something (file, folder, link) is named name.
+    bool Exists(const std::string& name) const;
+    // Moves the file (or link) from to the name to in this folder in one step, replacing a
+    // file there; EFCreateError naming to when the system refuses.
+    void MoveFile(const std::string& from, const std::string& to) const;
+    // Removes the folder name when it is empty; false otherwise.
+    bool RemoveEmptyFolder(const std::string& name) const;
+    // 0 when the file name may be moved away now; otherwise the system's error code for
+    // why not. Windows: a file another program holds open without letting it be moved
+    // gives ERROR_SHARING_VIOLATION. Elsewhere an open file never stops a move: 0.
+    int InUseRefusal(const std::string& name) const;
+    // Opens the regular file name for reading and writing, creating it when missing, and
+    // holds it for this process alone: while another process holds it, waits until it is
+    // let go. The name leads to the held file on return (a holder may remove it before it
+    // lets go: then it is opened again). Links are not followed. A failure raises
+    // EFCreateError naming the file. Removed while held with RemoveHeldFile.
+    std::unique_ptr<TFileStream> HoldFile(const std::string& name) const;
 
 private:
     TDirectoryHandle(THandle handle, std::string path);

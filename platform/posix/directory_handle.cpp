@@ -208,4 +208,49 @@ void TDirectoryHandle::TakeOverPermissions(TFileStream& file, const std::string&
     ::fchmod(file.Handle(), target.st_mode & 0777);
 }
 
+bool TDirectoryHandle::Exists(const std::string& name) const
+{
+    struct stat info {};
+    return ::fstatat(FHandle, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+void TDirectoryHandle::MoveFile(const std::string& from, const std::string& to) const
+{
+    if (::renameat(FHandle, from.c_str(), FHandle, to.c_str()) != 0)
+        RaiseCreateError(ChildPath(to), errno);
+}
+
+bool TDirectoryHandle::RemoveEmptyFolder(const std::string& name) const
+{
+    return ::unlinkat(FHandle, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+int TDirectoryHandle::InUseRefusal(const std::string&) const
+{
+    // A file open elsewhere is moved all the same; its readers keep what they opened.
+    return 0;
+}
+
+std::unique_ptr<TFileStream> TDirectoryHandle::HoldFile(const std::string& name) const
+{
+    for (;;) {
+        const int handle = ::openat(FHandle, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (handle < 0)
+            RaiseCreateError(ChildPath(name), errno);
+        auto file = std::make_unique<TFileStream>(handle, ChildPath(name));
+        struct stat info {};
+        if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode))
+            RaiseCreateError(ChildPath(name), EACCES);
+        int locked;
+        while ((locked = ::flock(handle, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0)
+            RaiseCreateError(ChildPath(name), errno);
+        // The holder before us may have removed the file before it let go of it, and
+        // another process may have made a new one under the name since.
+        if (SameFile(FHandle, name, handle))
+            return file;
+    }
+}
+
 } // namespace platform

@@ -231,4 +231,69 @@ void TDirectoryHandle::TakeOverPermissions(TFileStream&, const std::string&) con
     // A new file gets the access rights of its folder; the attributes come from the entry.
 }
 
+bool TDirectoryHandle::Exists(const std::string& name) const
+{
+    return ::GetFileAttributesW(win32::ToWide(ChildPath(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void TDirectoryHandle::MoveFile(const std::string& from, const std::string& to) const
+{
+    // A link is moved as itself (MoveFileEx never follows one).
+    if (!::MoveFileExW(win32::ToWide(ChildPath(from)).c_str(), win32::ToWide(ChildPath(to)).c_str(),
+                       MOVEFILE_REPLACE_EXISTING))
+        throw EFCreateError(TSystemFailure{ChildPath(to), static_cast<int>(::GetLastError())});
+}
+
+bool TDirectoryHandle::RemoveEmptyFolder(const std::string& name) const
+{
+    return ::RemoveDirectoryW(win32::ToWide(ChildPath(name)).c_str()) != 0;
+}
+
+int TDirectoryHandle::InUseRefusal(const std::string& name) const
+{
+    // Moving a file needs DELETE access, which the system grants only when every program
+    // holding the file open lets it be deleted; sharing everything ourselves, that is the
+    // only thing that can fail here.
+    const HANDLE handle = ::CreateFileW(win32::ToWide(ChildPath(name)).c_str(), DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+        return 0;
+    }
+    const DWORD error = ::GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? static_cast<int>(error) : 0;
+}
+
+std::unique_ptr<TFileStream> TDirectoryHandle::HoldFile(const std::string& name) const
+{
+    // Without sharing: nobody else opens the file until it is closed. A holder's file is
+    // refused as a sharing violation, and while a holder removes it, as access denied:
+    // both mean "wait".
+    constexpr DWORD WAIT_MILLISECONDS = 20;
+    // A removal ends at once when its holder closes the file: a name refused far longer
+    // is refused for good (no rights), not being removed.
+    constexpr int REMOVAL_WAITS = 500;
+    const std::string path = ChildPath(name);
+    for (int removalWaits = 0;;) {
+        const HANDLE handle =
+            ::CreateFileW(win32::ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            auto file = std::make_unique<TFileStream>(handle, path);
+            BY_HANDLE_FILE_INFORMATION information{};
+            if (!::GetFileInformationByHandle(handle, &information) ||
+                (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+                throw EFCreateError(TSystemFailure{path, ERROR_ACCESS_DENIED});
+            return file;
+        }
+        const DWORD error = ::GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION;
+        if (!held && (!IsTakenName(path, error) || ++removalWaits > REMOVAL_WAITS))
+            throw EFCreateError(TSystemFailure{path, static_cast<int>(error)});
+        ::Sleep(WAIT_MILLISECONDS);
+    }
+}
+
 } // namespace platform

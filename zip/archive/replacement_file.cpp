@@ -31,13 +31,21 @@ std::string NameTag(const std::string& targetName, int slot)
 
 // Built by appending only: GCC 12 takes the insert at the front that "." + name does for
 // an overlapping copy (a false -Wrestrict at -O3).
-std::string TemporaryName(const std::string& targetName, const std::string& tag)
+std::string NameBeside(const std::string& targetName, const std::string& tag, std::string_view suffix)
 {
     const std::string_view kept = std::string_view(targetName).substr(0, MAX_NAME_PART);
     std::string name;
-    name.reserve(kept.size() + tag.size() + 7);
-    name.append(".").append(kept).append(".").append(tag).append(".part");
+    name.reserve(kept.size() + tag.size() + suffix.size() + 2);
+    name.append(".").append(kept).append(".").append(tag).append(suffix);
     return name;
+}
+
+constexpr std::string_view TEMPORARY_SUFFIX = ".part";
+constexpr std::string_view ASIDE_SUFFIX = ".old";
+
+std::string TemporaryName(const std::string& targetName, const std::string& tag)
+{
+    return NameBeside(targetName, tag, TEMPORARY_SUFFIX);
 }
 
 // The folder part of a path, for opening the folder a target lies in.
@@ -117,6 +125,13 @@ void TReplacementFile::FlushToDisk()
         FStream->FlushToDisk();
 }
 
+std::string TReplacementFile::Keep()
+{
+    FReplaced = true;
+    FStream.reset();
+    return FTemporaryName;
+}
+
 void TReplacementFile::ReplaceTarget()
 {
     // Renamed while still held, and only then closed: until it has the target's name, no
@@ -128,6 +143,29 @@ void TReplacementFile::ReplaceTarget()
     }
     FReplaced = true;
     FStream.reset();
+}
+
+void RemoveLeftoverTemporaryFiles(const platform::TDirectoryHandle& folder, const std::string& targetName)
+{
+    for (int slot = 0; slot < NAME_SLOTS; ++slot)
+        folder.RemoveUnusedFile(TemporaryName(targetName, NameTag(targetName, slot)));
+}
+
+std::string FreeAsideName(const platform::TDirectoryHandle& folder, const std::string& targetName,
+                          const std::string& targetPath)
+{
+    for (int slot = 0; slot < NAME_SLOTS; ++slot) {
+        std::string name = NameBeside(targetName, NameTag(targetName, slot), ASIDE_SUFFIX);
+        if (!folder.Exists(name))
+            return name;
+    }
+    throw platform::EFCreateError(platform::FileExistsFailure(targetPath));
+}
+
+bool IsReplacementName(const std::string& name)
+{
+    return name.size() > 1 && name.starts_with('.') &&
+           (name.ends_with(TEMPORARY_SUFFIX) || name.ends_with(ASIDE_SUFFIX));
 }
 
 } // namespace zip

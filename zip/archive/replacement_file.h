@@ -21,7 +21,7 @@ namespace zip {
 // - a leftover of a run that was killed is held by nobody: the next run that meets it on
 //   its way through the target's slots removes it and takes the name, so leftovers
 //   neither pile up nor can be mistaken for a file in use.
-// Destroying the object before ReplaceTarget removes the temporary file; an existing
+// Destroying the object before ReplaceTarget or Keep removes the temporary file; an existing
 // target is never touched until ReplaceTarget. Every step goes through one open handle of
 // the target's folder.
 class TReplacementFile {
@@ -42,6 +42,11 @@ public:
     // Renames the temporary file over the target, then closes it; a link there is
     // replaced, not followed.
     void ReplaceTarget();
+    // Closes the temporary file and leaves it under its name, which it returns, for a
+    // caller that moves it into place later itself (an install stages every file first).
+    // No longer held, the file looks like a leftover to this target's names from then on:
+    // the caller keeps track of it, and moves or removes it.
+    std::string Keep();
 
 private:
     void CreateTemporaryFile();
@@ -53,5 +58,18 @@ private:
     std::unique_ptr<platform::TFileStream> FStream;
     bool FReplaced = false;
 };
+
+// Removes the temporary files of targetName in folder that nobody holds: what a killed
+// run left there.
+void RemoveLeftoverTemporaryFiles(const platform::TDirectoryHandle& folder, const std::string& targetName);
+
+// A name beside targetName, free now, for the file it replaces while a new one is moved
+// in (".<name>.<tag>.old"); EFCreateError naming targetPath when every one is taken.
+std::string FreeAsideName(const platform::TDirectoryHandle& folder, const std::string& targetName,
+                          const std::string& targetPath);
+
+// A name these files take (a temporary or an aside name): one that starts with '.' and
+// ends with ".part" or ".old".
+bool IsReplacementName(const std::string& name);
 
 } // namespace zip

@@ -7,7 +7,9 @@
 #include "platform/stream.h"
 #include "zip/codecs/entry_data_stream.h"
 #include "zip/archive/entry_spans.h"
+#include "zip/archive/extract_path.h"
 #include "zip/archive/pack_items.h"
+#include "zip/archive/replacement_file.h"
 #include "zip/format/entry_name_check.h"
 #include "zip/format/file_attributes.h"
 #include "zip/format/zip_records.h"
@@ -122,6 +124,25 @@ public:
     void Extract(const std::string& FileName, const std::string& Path = "", bool CreateSubdirs = true);
     void ExtractAll(const std::string& Path = "");
 
+    // Opens the folder that receives an extracted entry: for a file its parent, for a
+    // folder entry the folder itself, creating what is missing. It refuses a target that
+    // may not be replaced by raising.
+    using TTargetFolderOpener =
+        std::function<platform::TDirectoryHandle(const TExtractTarget& Target, const std::string& EntryName)>;
+    // What ExtractBeside wrote: where the entry goes, under which name, and the temporary
+    // file beside its target (none for a folder entry).
+    struct TExtractedBeside {
+        TExtractTarget Target;
+        std::string EntryName;
+        std::unique_ptr<TReplacementFile> File;
+    };
+    // Extract with sub-folders, but for a caller that moves the file into place itself:
+    // entry Index is decoded, checked and written to a temporary file beside its target
+    // under Path, its time and attributes restored there, its progress reported as
+    // Extract reports it; the target is not touched. OpenFolder opens the receiving
+    // folder; the name checks and the order of the failures are Extract's.
+    TExtractedBeside ExtractBeside(int Index, const std::string& Path, const TTargetFolderOpener& OpenFolder);
+
     // The text encoding of one entry's name and comment: UTF-8 when its bit 11 is set,
     // otherwise the archive's code page.
     const platform::TEncoding& GetTextEncode(const TZipHeader& Header) const;
@@ -201,6 +222,9 @@ private:
     // The one rule for the name an entry is extracted under, from its directory entry and
     // its local header.
     std::string ExtractionName(const TZipHeader& Entry, const TZipHeader& LocalHeader) const;
+    // Extract's steps up to the move into place.
+    TExtractedBeside WriteBeside(int Index, const std::string& Path, bool CreateSubdirs,
+                                 const TTargetFolderOpener& OpenFolder);
     // An entry's name for messages: decoded as for listing, or as code page 437 when its
     // bytes do not decode (a prepared header may carry bytes that are not in its encoding).
     std::string DisplayNameOf(const TZipHeader& Header) const;

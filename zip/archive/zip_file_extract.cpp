@@ -121,7 +121,8 @@ std::unique_ptr<TEntryDataStream> TZipFile::Read(const std::string& FileName, TZ
     return Read(IndexOf(FileName), LocalHeader);
 }
 
-void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
+TZipFile::TExtractedBeside TZipFile::WriteBeside(int Index, const std::string& Path, bool CreateSubdirs,
+                                                 const TTargetFolderOpener& OpenFolder)
 {
     TZipHeader localHeader;
     const std::unique_ptr<TEntryDataStream> data = Read(Index, localHeader);
@@ -132,25 +133,44 @@ void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
     // A copy: the progress event runs caller code while this entry is in use.
     const TZipHeader entry = FFiles[static_cast<std::size_t>(Index)];
 
-    const std::string name = ExtractionName(entry, localHeader);
-    const TExtractTarget target = ResolveExtractTarget(Path, name, CreateSubdirs);
+    TExtractedBeside written;
+    written.EntryName = ExtractionName(entry, localHeader);
+    written.Target = ResolveExtractTarget(Path, written.EntryName, CreateSubdirs);
+    const TExtractTarget& target = written.Target;
     if (target.IsFolder) {
         if (CreateSubdirs)
-            OpenTargetFolder(target, name, true);
-        return;
+            OpenFolder(target, written.EntryName);
+        return written;
     }
     // From here on the target's folder is reached only through its handle.
-    platform::TDirectoryHandle folder = OpenTargetFolder(target, name, CreateSubdirs);
-    const std::string& fileName = target.Segments.back();
-    RefuseUnreplaceableTarget(folder, fileName, target.Path);
-
+    platform::TDirectoryHandle folder = OpenFolder(target, written.EntryName);
     FCurrentFile = target.Path;
-    TReplacementFile file(std::move(folder), fileName, target.Path);
-    CopyCheckedEntryData(*data, &file.Stream(), entry, name);
+    written.File = std::make_unique<TReplacementFile>(std::move(folder), target.Segments.back(), target.Path);
+    platform::TFileStream& file = written.File->Stream();
+    CopyCheckedEntryData(*data, &file, entry, written.EntryName);
     ReportProgress(entry.UncompressedSize);
-    RestoreModificationTime(file.Stream(), localHeader.ModifiedDateTime);
-    RestoreDosAttributes(file.Stream(), entry);
-    file.ReplaceTarget();
+    RestoreModificationTime(file, localHeader.ModifiedDateTime);
+    RestoreDosAttributes(file, entry);
+    return written;
+}
+
+TZipFile::TExtractedBeside TZipFile::ExtractBeside(int Index, const std::string& Path,
+                                                   const TTargetFolderOpener& OpenFolder)
+{
+    return WriteBeside(Index, Path, true, OpenFolder);
+}
+
+void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
+{
+    const auto openFolder = [CreateSubdirs](const TExtractTarget& target, const std::string& entryName) {
+        platform::TDirectoryHandle folder = OpenTargetFolder(target, entryName, CreateSubdirs);
+        if (!target.IsFolder)
+            RefuseUnreplaceableTarget(folder, target.Segments.back(), target.Path);
+        return folder;
+    };
+    const TExtractedBeside written = WriteBeside(Index, Path, CreateSubdirs, openFolder);
+    if (written.File)
+        written.File->ReplaceTarget();
 }
 
 void TZipFile::Extract(const std::string& FileName, const std::string& Path, bool CreateSubdirs)

@@ -7,7 +7,7 @@ namespace zip {
 
 namespace {
 
-const std::array<std::pair<TZipMessage, std::string>, 28> MESSAGES = {{
+const std::array<std::pair<TZipMessage, std::string>, 29> MESSAGES = {{
     {TZipMessage::SZipInvalidArgument, "Invalid argument"},
     {TZipMessage::SZipStreamReadError, "Stream read error"},
     {TZipMessage::SZipErrorRead, "Error reading zip file"},
@@ -44,6 +44,8 @@ const std::array<std::pair<TZipMessage, std::string>, 28> MESSAGES = {{
      "The central directory does not end where the end record begins: the zip file is damaged"},
     {TZipMessage::SZipZip64EndMismatch,
      "The ZIP64 end record does not agree with the end record: the zip file is damaged"},
+    {TZipMessage::SZipEntryNameReserved,
+     "The entry \"%s\" has the name of the record an install keeps in the destination folder"},
 }};
 
 } // namespace

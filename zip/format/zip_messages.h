@@ -34,6 +34,7 @@ enum class TZipMessage {
     SZipDirectoryCountMismatch,
     SZipDirectoryNotAtEnd,
     SZipZip64EndMismatch,
+    SZipEntryNameReserved,
 };
 
 // The text for an identifier, with its placeholders ("%s", "%d") unfilled.
