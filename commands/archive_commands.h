@@ -7,6 +7,7 @@
 #include "zip/format/zip_records.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,18 @@ void PackFiles(const std::string& destination, const std::vector<std::string>& s
 // with the file-in-use text.
 void RefuseDestinationAsSource(const std::string& destination, const std::string& source);
 
-// The unpack command: extracts every entry of the archive into the folder, recreating
-// sub-folders and replacing existing files. onProgress, when set, follows the
-// decompression of each file.
+// The unpack command: installs every entry of the archive into the folder, recreating
+// sub-folders and replacing existing files, all or nothing (commands/installation.h):
+// every entry is checked and written beside its target before any file in the folder
+// changes, and a failure (the first failing entry's error, or platform::EAbort for a
+// cancel from onProgress) leaves the folder as it was. An install into the folder that
+// was interrupted is finished or undone first; one running there is waited for.
+// onProgress, when set, follows the decompression of each file; onPlacing, when set, is
+// called once every entry is staged, just before the files are moved into place: from
+// then on the install cannot be cancelled.
 void UnpackArchive(const std::string& archive = commands::UPDATE_ARCHIVE_PATH,
                    const std::string& folder = commands::UPDATE_EXTRACTION_FOLDER,
-                   zip::TZipProgressEvent onProgress = {});
+                   zip::TZipProgressEvent onProgress = {}, std::function<void()> onPlacing = {});
 
 // The bytes a command will handle, for showing its progress: the sizes of the sources
 // that can be read (the files inside source folders included), and the uncompressed

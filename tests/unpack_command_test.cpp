@@ -84,10 +84,12 @@ TEST_F(CliCommand, UnpackFailureExitsWith1AndTheMessage)
     EXPECT_EQ(result.Errors, "compactador-cli: Cannot open file \"" + (FTemp / "missing.zip") +
                                  "\". No such file or directory\n");
 
+    // All or nothing: the good first entry is not installed either, and the folder the
+    // install made is gone again.
     result = Cli("unpack damaged.zip out");
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Errors, "compactador-cli: The CRC-32 of \"victim.txt\" does not match: the entry is damaged\n");
-    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path() / "out")), std::vector<std::string>{"first.txt"});
+    EXPECT_FALSE(fs::exists(FTemp / "out"));
 }
 
 TEST_F(CliCommand, UnpackWithoutArgumentsUsesTheFixedUpdateArchive)
@@ -302,10 +304,10 @@ TEST_F(CliCommand, UnpackWithStandardStreamsClosedWritesTheEntriesAndNothingElse
     EXPECT_EQ(ReadFileText(FTemp / "out/docs/a.txt"), "alpha");
     EXPECT_EQ(ReadFileText(FTemp / "out/b.txt"), "beta");
 
+    fs::create_directory(FTemp / "damaged");
     result = Cli("unpack damaged.zip damaged >&- 2>&-");
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path() / "damaged")), std::vector<std::string>{"first.txt"});
-    EXPECT_EQ(ReadFileText(FTemp / "damaged/first.txt"), "1");
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path() / "damaged")), std::vector<std::string>{});
 }
 
 // ---- round trip through the pack command --------------------------------------------------
