@@ -1,0 +1,227 @@
+// The unpack command as an all-or-nothing install over an installed folder: a failure at any
+// entry, or a cancel before the moves, leaves the folder exactly as it was and reports what
+// extracting entry by entry would have reported first; a success leaves what extracting
+// entry by entry leaves, with no file of the install's own behind.
+#include "commands/archive_commands.h"
+#include "commands/install_record.h"
+#include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/text_format.h"
+#include "support/extraction_fixture.h"
+#include "support/file_tree.h"
+#include "support/tree_snapshot.h"
+#include "zip/format/zip_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+// A time long past, so that a file the install touched shows.
+constexpr std::int64_t INSTALLED_TIME = 1614834369;
+
+class Install : public ExtractionIntoDest {
+protected:
+    // The installation the updates go over: files at the top and in a folder, a folder
+    // with a file, a read-only file.
+    void SetUp() override
+    {
+        for (const char* name : {"readme.txt", "app/program.bin", "docs/guide.txt", "locked.txt"}) {
+            fs::create_directories(PathOf(Target(name)).parent_path());
+            WriteFileText(Target(name), std::string("installed ") + name);
+            ASSERT_TRUE(platform::SetFileLastWriteTime(Target(name), INSTALLED_TIME));
+        }
+        MakeReadOnly(Target("locked.txt"));
+    }
+
+    void TearDown() override
+    {
+        // The temporary folder's own clean-up cannot remove a read-only file on Windows.
+        std::error_code ignored;
+        for (const auto& item : fs::recursive_directory_iterator(PathOf(Destination()), ignored))
+            fs::permissions(item.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
+
+    // What the install would leave behind beside the installation's own files.
+    std::vector<std::string> LeftoversInDestination() const
+    {
+        std::vector<std::string> leftovers;
+        for (const auto& [name, item] : ReadTree(PathOf(Destination()))) {
+            const std::string leaf = fs::path(name).filename().string();
+            if (leaf == commands::INSTALL_RECORD_NAME || leaf.ends_with(".part") || leaf.ends_with(".old"))
+                leftovers.push_back(name);
+        }
+        return leftovers;
+    }
+};
+
+TRawEntry ReadOnlyDosEntry(const std::string& name, const std::string& content)
+{
+    TRawEntry entry = StoredEntry(name, content);
+    entry.MadeBy = MADE_BY_MSDOS;
+    entry.ExternalAttributes = platform::DOS_READONLY;
+    return entry;
+}
+
+TRawEntry DamagedEntry(const std::string& name, const std::string& content)
+{
+    TRawEntry entry = DeflatedEntry(name, content);
+    entry.Crc ^= 1;
+    return entry;
+}
+
+struct TFailureCase {
+    const char* Name;
+    std::vector<TRawEntry> Entries;
+    // The entry refused for the record's name, which extracting entry by entry writes.
+    std::string ReservedName;
+};
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TFailureCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+// Each update replaces and adds files, and makes folders, before the entry that fails.
+const TFailureCase FAILURE_CASES[] = {
+    {"DamagedLastEntry",
+     {DeflatedEntry("readme.txt", "new readme"), DeflatedEntry("app/program.bin", "new program"),
+      StoredEntry("new/deeper/file.txt", "new file"), DamagedEntry("last.txt", "damaged")},
+     ""},
+    {"ReadOnlyTarget",
+     {DeflatedEntry("readme.txt", "new readme"), StoredEntry("new/file.txt", "new file"),
+      StoredEntry("locked.txt", "new locked"), StoredEntry("after.txt", "after")},
+     ""},
+    {"FolderWhereAFileGoes",
+     {DeflatedEntry("app/program.bin", "new program"), StoredEntry("new/", ""), StoredEntry("docs", "a file")},
+     ""},
+    {"ReadOnlyFirstOfTwoDuplicates",
+     {DeflatedEntry("readme.txt", "new readme"), ReadOnlyDosEntry("twice.txt", "first"),
+      StoredEntry("twice.txt", "second")},
+     ""},
+    {"FileOnTheWayToAFolder",
+     {DeflatedEntry("readme.txt", "new readme"), StoredEntry("new", "a file"), StoredEntry("new/file.txt", "x")},
+     ""},
+    {"RecordNameAsAFile",
+     {DeflatedEntry("readme.txt", "new readme"), StoredEntry(commands::INSTALL_RECORD_NAME, "mine")},
+     commands::INSTALL_RECORD_NAME},
+    {"RecordNameAsAFolderInOtherCase",
+     {DeflatedEntry("readme.txt", "new readme"), StoredEntry(".Compactador-Install/file.txt", "mine")},
+     ".Compactador-Install/file.txt"},
+};
+
+class InstallFailure : public Install, public ::testing::WithParamInterface<TFailureCase> {};
+
+TEST_P(InstallFailure, LeavesTheInstallationAsItWasWithTheFirstFailure)
+{
+    const TFailureCase& c = GetParam();
+    const std::string archive = WriteArchive(c.Entries);
+    const TTreeSnapshot before = SnapshotOf(PathOf(Destination()));
+    bool placing = false;
+
+    const std::string message =
+        ErrorOf([&] { commands::UnpackArchive(archive, Destination(), {}, [&] { placing = true; }); });
+    EXPECT_EQ(SnapshotOf(PathOf(Destination())), before);
+    EXPECT_FALSE(placing);
+    if (!c.ReservedName.empty()) {
+        EXPECT_EQ(message,
+                  platform::FormatText(zip::ZipMessageText(zip::TZipMessage::SZipEntryNameReserved), c.ReservedName));
+        return;
+    }
+    // Extracting entry by entry stops with the same message, having changed files.
+    ASSERT_NE(message, "no error");
+    zip::TZipFile engine;
+    engine.Open(archive, zip::zmRead);
+    EXPECT_EQ(ErrorOf([&] { engine.ExtractAll(Destination()); }), message);
+    EXPECT_NE(SnapshotOf(PathOf(Destination())), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Updates, InstallFailure, ::testing::ValuesIn(FAILURE_CASES),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Install, CancelBeforeTheMovesChangesNothing)
+{
+    const std::vector<TRawEntry> entries = {DeflatedEntry("readme.txt", "new readme"),
+                                            StoredEntry("new/file.txt", "new file"),
+                                            DeflatedEntry("app/program.bin", "new program")};
+    const std::string archive = WriteArchive(entries);
+    const TTreeSnapshot before = SnapshotOf(PathOf(Destination()));
+    // Cancelled on the last entry, once everything before it is staged.
+    const zip::TZipProgressEvent cancelAtTheLast = [](zip::TZipFile&, const std::string& fileName,
+                                                      const zip::TZipHeader&, std::int64_t) {
+        if (platform::ExtractFileName(fileName) == "program.bin")
+            throw platform::EAbort();
+    };
+    bool placing = false;
+    EXPECT_EQ(ErrorOf([&] { commands::UnpackArchive(archive, Destination(), cancelAtTheLast, [&] { placing = true; }); }),
+              platform::SOperationAborted);
+    EXPECT_FALSE(placing);
+    EXPECT_EQ(SnapshotOf(PathOf(Destination())), before);
+}
+
+TEST_F(Install, SucceedsAsExtractingEntryByEntryWithNothingChangedBeforeTheMoves)
+{
+    const std::vector<TRawEntry> entries = {
+        DeflatedEntry("readme.txt", "new readme"), StoredEntry("twice.txt", "first"),
+        DeflatedEntry("app/program.bin", "new program"), StoredEntry("new/", ""),
+        StoredEntry("new/deeper/file.txt", "new file"), StoredEntry("twice.txt", "second, which wins"),
+        ReadOnlyDosEntry("new/locked.txt", "read-only")};
+    const std::string archive = WriteArchive(entries);
+    const TTreeSnapshot before = SnapshotOf(PathOf(Destination()));
+    std::vector<std::string> progressed;
+    const zip::TZipProgressEvent onProgress = [&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader&,
+                                                  std::int64_t) { progressed.push_back(fileName); };
+    int placings = 0;
+    std::size_t progressBeforePlacing = 0;
+    const auto onPlacing = [&] {
+        ++placings;
+        progressBeforePlacing = progressed.size();
+        // Everything is staged, no file of the installation changed yet.
+        const TTreeSnapshot now = SnapshotOf(PathOf(Destination()));
+        for (const auto& [name, item] : before)
+            EXPECT_EQ(now.at(name), item) << name;
+    };
+
+    ASSERT_EQ(ErrorOf([&] { commands::UnpackArchive(archive, Destination(), onProgress, onPlacing); }), "no error");
+    EXPECT_EQ(placings, 1);
+    EXPECT_EQ(progressBeforePlacing, progressed.size());
+    EXPECT_EQ(progressed.back(), Target("new/locked.txt"));
+    EXPECT_EQ(LeftoversInDestination(), std::vector<std::string>{});
+    EXPECT_EQ(ReadFileText(Target("twice.txt")), "second, which wins");
+    const auto installed = ReadTree(PathOf(Destination()));
+
+    // The same update extracted entry by entry over the same installation.
+    const std::string other = FTemp / "other";
+    fs::copy(PathOf(Destination()), PathOf(other), fs::copy_options::recursive);
+    fs::remove_all(PathOf(Destination()));
+    SetUp();
+    ExtractAll(entries);
+    const auto extracted = ReadTree(PathOf(Destination()));
+    ASSERT_EQ(TreeNames(installed), TreeNames(extracted));
+    for (const auto& [name, item] : installed) {
+        EXPECT_EQ(item.Bytes, extracted.at(name).Bytes) << name;
+        if (!item.IsFolder) {
+            EXPECT_EQ(item.ModifiedSeconds, extracted.at(name).ModifiedSeconds) << name;
+        }
+    }
+    EXPECT_EQ(fs::status(PathOf(Target("new/locked.txt"))).permissions(),
+              fs::status(PathOf(HostPath(other, "new/locked.txt"))).permissions());
+}
+
+TEST_F(Install, AFailureInAMissingDestinationLeavesNoFolder)
+{
+    const std::string archive = WriteArchive({StoredEntry("a/b.txt", "b"), DamagedEntry("c.txt", "c")});
+    const std::string missing = FTemp / "missing";
+    EXPECT_NE(ErrorOf([&] { commands::UnpackArchive(archive, missing); }), "no error");
+    EXPECT_FALSE(fs::exists(PathOf(missing)));
+}
+
+} // namespace
