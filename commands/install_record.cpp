@@ -57,10 +57,13 @@ void TakeStep(TInstallSteps& steps, const std::vector<std::string>& fields)
             *earlier = staged;
         else
             steps.Files.push_back(staged);
-    } else if (TInstalledFile* file = fields.size() == 2 ? FileFor(steps, target) : nullptr) {
-        if (step == "moving")
+    } else if (step == "moving" && fields.size() <= 3) {
+        if (TInstalledFile* file = FileFor(steps, target)) {
             file->Moving = true;
-        else if (step == "placed")
+            file->HasOld = fields.size() == 3 && fields[2] == "old";
+        }
+    } else if (TInstalledFile* file = fields.size() == 2 ? FileFor(steps, target) : nullptr) {
+        if (step == "placed")
             file->Moving = file->Placed = true;
         else if (step == "undone")
             file->Moving = file->Placed = false;
@@ -119,16 +122,16 @@ void TInstallRecord::Placing(const std::vector<TInstalledFile>& files)
     // lines of the moves will go.
     std::size_t room = 0;
     for (const TInstalledFile& file : files)
-        room += 2 * (file.Target.size() + 8);
+        room += 2 * (file.Target.size() + 8) + 4;
     const std::int64_t end = FFile->Position();
     const std::string zeros(room, '\0');
     FFile->WriteBuffer(zeros.data(), static_cast<std::int64_t>(zeros.size()));
     FFile->SetPosition(end);
 }
 
-void TInstallRecord::Moving(const std::string& target)
+void TInstallRecord::Moving(const std::string& target, bool hasOld)
 {
-    Append("moving\t" + target);
+    Append("moving\t" + target + (hasOld ? "\told" : ""));
 }
 
 void TInstallRecord::Placed(const std::string& target)

@@ -12,8 +12,8 @@
 //   staged  <target> <temp> <aside>  target's file is complete and closed, as temp beside
 //                                    it; an old target will be moved aside to aside
 //   placing                          every file is staged; the moves begin
-//   moving  <target>                 target's old file is about to be moved aside and the
-//                                    new one moved in
+//   moving  <target> [old]           target's new file is about to be moved in, after its
+//                                    old file (when "old" says there is one) is moved aside
 //   placed  <target>                 target's new file is in place
 //   undone  <target>                 target's old file is back, the new one beside it
 // The lines of the moves are made room for when the moves begin, so that a full disk
@@ -40,6 +40,7 @@ struct TInstalledFile {
     std::string Temporary; // the staged file, beside the target
     std::string Aside;     // where an old target goes, beside it
     bool Moving = false;   // its moves began
+    bool HasOld = false;   // with an old file to move aside, or moved aside
     bool Placed = false;   // the new file is in place
 };
 
@@ -66,7 +67,7 @@ public:
     void Staged(const TInstalledFile& file);
     // Also makes room for the moving and placed lines of files.
     void Placing(const std::vector<TInstalledFile>& files);
-    void Moving(const std::string& target);
+    void Moving(const std::string& target, bool hasOld);
     void Placed(const std::string& target);
     void Undone(const std::string& target);
 

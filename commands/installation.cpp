@@ -195,11 +195,13 @@ void TInstallation::Place()
 
 void TInstallation::MoveIntoPlace(TInstalledFile& file)
 {
-    FRecord.Moving(file.Target);
-    file.Moving = true;
     const std::string leaf = LeafOf(file.Target);
+    const bool asideAlready = Exists(file.Target, file.Aside);
+    file.HasOld = asideAlready || Exists(file.Target, leaf);
+    FRecord.Moving(file.Target, file.HasOld);
+    file.Moving = true;
     try {
-        if (Exists(file.Target, leaf) && !Exists(file.Target, file.Aside)) {
+        if (!asideAlready && Exists(file.Target, leaf)) {
             KillInstallHereForTests("move");
             Move(file.Target, leaf, file.Aside);
         }
@@ -231,11 +233,20 @@ void TInstallation::RemoveAsideFiles()
 // Each step is the reverse of a move, taken only when what is there shows the move was
 // made, so that undoing again after a kill meets each step once: the new file goes back to
 // its temporary name (which tells a file not in place), the old one back to the target.
+bool TInstallation::IsPlaced(const TInstalledFile& file)
+{
+    // Once the new file has left its temporary name it is at the target; with an old file,
+    // only after that went aside (a target still there beside no aside file is the old one).
+    if (!file.Moving || Exists(file.Target, file.Temporary) || !Exists(file.Target, LeafOf(file.Target)))
+        return false;
+    return file.Placed || !file.HasOld || Exists(file.Target, file.Aside);
+}
+
 void TInstallation::UndoFile(TInstalledFile& file)
 {
     const std::string leaf = LeafOf(file.Target);
     if (file.Moving) {
-        if (!Exists(file.Target, file.Temporary) && Exists(file.Target, leaf))
+        if (IsPlaced(file))
             Move(file.Target, leaf, file.Temporary);
         if (Exists(file.Target, file.Aside))
             Move(file.Target, file.Aside, leaf);
@@ -285,7 +296,7 @@ bool TInstallation::CanFinish()
     if (!FSteps.Placing)
         return false;
     return std::all_of(FSteps.Files.begin(), FSteps.Files.end(), [this](const TInstalledFile& file) {
-        return Exists(file.Target, file.Temporary) || (file.Moving && Exists(file.Target, LeafOf(file.Target)));
+        return Exists(file.Target, file.Temporary) || IsPlaced(file);
     });
 }
 

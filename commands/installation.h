@@ -65,6 +65,8 @@ private:
     void Remove(const std::string& target, const std::string& name);
 
     void MoveIntoPlace(TInstalledFile& file);
+    // Whether file's new version is in place, as the record and what is there tell.
+    bool IsPlaced(const TInstalledFile& file);
     void UndoFile(TInstalledFile& file);
     void RemoveAsideFiles();
     void RemoveCreatedFolders() noexcept;

@@ -1,0 +1,147 @@
+// compactador-cli unpack killed (SIGKILL, at exact steps through the install's test hook,
+// commands/install_test_hook.h) while it stages or moves files, then the next unpack into
+// the folder, of an archive with nothing in it: the installation is then exactly the old
+// one or exactly the new one, with nothing of the install's own left behind.
+#include "commands/install_record.h"
+#include "platform/file_system.h"
+#include "support/extraction_fixture.h"
+#include "support/file_tree.h"
+#include "support/raw_archive.h"
+#include "support/test_support.h"
+#include "support/tree_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+constexpr int KILLED_EXIT_CODE = 128 + 9;
+
+// The update replaces two files (each moved aside, then the new one moved in) and adds one
+// beside them and one in a new folder: six moves in all.
+constexpr int MOVES = 6;
+
+class InterruptedInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFileBytes(FTemp / "update.zip",
+                       BuildArchive({DeflatedEntry("readme.txt", "new readme"),
+                                     DeflatedEntry("app/program.bin", RandomBytes(5000, 1)),
+                                     StoredEntry("app/added.dat", "added"), StoredEntry("new/file.txt", "new file")}));
+        WriteFileBytes(FTemp / "empty.zip", BuildArchive({}));
+        InstallOldVersion();
+        FOld = SnapshotOf(Destination());
+        ASSERT_EQ(Unpack("update.zip").ExitCode, 0);
+        FNew = SnapshotOf(Destination());
+        InstallOldVersion();
+    }
+
+    void InstallOldVersion() const
+    {
+        fs::remove_all(Destination());
+        for (const char* name : {"readme.txt", "app/program.bin", "app/kept.txt"}) {
+            const std::string path = HostPath(FTemp / "dest", name);
+            fs::create_directories(PathOf(path).parent_path());
+            WriteFileText(path, std::string("installed ") + name);
+            platform::SetFileLastWriteTime(path, 1614834369);
+        }
+    }
+
+    fs::path Destination() const { return FTemp.Path() / "dest"; }
+
+    TCommandResult Unpack(const std::string& archive, const std::string& killAt = "") const
+    {
+        const std::string hook = killAt.empty() ? "" : "COMPACTADOR_TEST_KILL_INSTALL=" + killAt + " ";
+        return RunCommand("cd " + ShellQuote(FTemp.Path().string()) + " && " + hook + ShellQuote(CliPath()) +
+                          " unpack " + archive + " dest");
+    }
+
+    // Killed at killAt, leaving its record behind.
+    void KillUnpackAt(const std::string& killAt) const
+    {
+        const auto killed = Unpack("update.zip", killAt);
+        ASSERT_EQ(killed.ExitCode, KILLED_EXIT_CODE) << killAt << ": " << killed.Errors;
+        ASSERT_TRUE(fs::exists(Destination() / commands::INSTALL_RECORD_NAME)) << killAt;
+    }
+
+    // The next unpack into the folder recovers the install, then installs an empty archive.
+    void RunNextUnpack() const
+    {
+        const auto next = Unpack("empty.zip");
+        ASSERT_EQ(next.ExitCode, 0) << next.Errors;
+        EXPECT_EQ(next.Errors, "");
+    }
+
+    TTempDir FTemp;
+    TTreeSnapshot FOld;
+    TTreeSnapshot FNew;
+};
+
+class KilledWhileMoving : public InterruptedInstall, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(KilledWhileMoving, NextUnpackFinishesTheInstallWhenEveryStagedFileIsThere)
+{
+    KillUnpackAt(GetParam());
+    RunNextUnpack();
+    EXPECT_EQ(SnapshotOf(Destination()), FNew);
+}
+
+TEST_P(KilledWhileMoving, NextUnpackUndoesTheInstallWhenAStagedFileIsGone)
+{
+    KillUnpackAt(GetParam());
+    const std::vector<std::string> staged = PartFilesBelow(Destination());
+    if (staged.empty())
+        GTEST_SKIP() << "every file was in place";
+    fs::remove(PathOf(staged.back()));
+    RunNextUnpack();
+    EXPECT_EQ(SnapshotOf(Destination()), FOld);
+}
+
+std::vector<std::string> MoveSteps()
+{
+    std::vector<std::string> steps;
+    for (int move = 1; move <= MOVES; ++move)
+        steps.push_back("move:" + std::to_string(move));
+    steps.push_back("placed:1");
+    return steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KilledWhileMoving, ::testing::ValuesIn(MoveSteps()), [](const auto& info) {
+    std::string name = info.param;
+    name.replace(name.find(':'), 1, "_");
+    return name;
+});
+
+class KilledWhileStaging : public InterruptedInstall, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(KilledWhileStaging, NextUnpackRemovesTheStagedFilesAndTheFoldersMade)
+{
+    KillUnpackAt(GetParam());
+    EXPECT_FALSE(PartFilesBelow(Destination()).empty());
+    RunNextUnpack();
+    EXPECT_EQ(SnapshotOf(Destination()), FOld);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KilledWhileStaging, ::testing::Values("staged:1", "staged:3", "staged:4"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             name.replace(name.find(':'), 1, "_");
+                             return name;
+                         });
+
+TEST_F(InterruptedInstall, TheNextUpdateIsInstalledOverARecoveredOne)
+{
+    KillUnpackAt("move:3");
+    const auto next = Unpack("update.zip");
+    ASSERT_EQ(next.ExitCode, 0) << next.Errors;
+    EXPECT_EQ(SnapshotOf(Destination()), FNew);
+}
+
+} // namespace
