@@ -71,7 +71,13 @@ TInstallation::TInstallation(const std::string& folder)
       FDestination(platform::TDirectoryHandle::Open(folder, true)), FRecord(FDestination)
 {
     Recover(FRecord.Read());
-    FRecord.Begin();
+    try {
+        FRecord.Begin();
+    } catch (...) {
+        // Nothing of this install is recorded, nor done.
+        End();
+        throw;
+    }
 }
 
 TInstallation::~TInstallation()

@@ -155,4 +155,33 @@ TEST_F(TwoWriters, TwoUnpacksIntoOneFolderLeaveOnlyCompleteFiles)
     }
 }
 
+// Two installs of many files into one folder at once: the second waits for the first, so
+// the folder afterwards holds every file of one of the two archives, never some of each,
+// and nothing of either install's own.
+TEST_F(TwoWriters, TwoInstallsIntoOneFolderRunOneAfterTheOther)
+{
+    constexpr int FILES = 30;
+    for (const char* which : {"first", "second"}) {
+        std::vector<TRawEntry> entries;
+        for (int file = 0; file < FILES; ++file)
+            entries.push_back(StoredEntry("f" + std::to_string(file) + ".txt", std::string(which) + " " +
+                                                                                   std::to_string(file)));
+        WriteFileBytes(Work(std::string(which) + ".zip"), BuildArchive(entries));
+    }
+    const auto rounds = RunRounds(UNPACK_ROUNDS, "unpack first.zip in$r", "unpack second.zip in$r", "in$r");
+    for (int number = 0; number < UNPACK_ROUNDS; ++number) {
+        const TRivalRound& round = rounds[static_cast<std::size_t>(number)];
+        ExpectBothSucceeded(round, number);
+        const auto tree = ReadTree(PathOf(round.Written));
+        ASSERT_EQ(tree.size(), static_cast<std::size_t>(FILES)) << "round " << number << ": " << TreeNames(tree).front();
+        const std::string last = ReadFileText(HostPath(round.Written, "f0.txt")).substr(0, 5) == "first" ? "first"
+                                                                                                       : "second";
+        for (int file = 0; file < FILES; ++file) {
+            const std::string name = "f" + std::to_string(file) + ".txt";
+            EXPECT_EQ(ReadFileText(HostPath(round.Written, name)), last + " " + std::to_string(file))
+                << "round " << number << ": " << name;
+        }
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/file_tree.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
+#include "support/tree_snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -143,11 +144,12 @@ TEST_F(FullDisk, PackOfSeveralDeflatedFilesFailsAtEveryFillLevelUntilItFits)
 
 TEST_F(FullDisk, UnpackFailsWhileAFileIsWrittenOrClosedAndKeepsTheInstalledFile)
 {
-    // The new file is sized byte by byte around the space that is free beside the old one.
+    // The new file is sized byte by byte around the space that is free beside the old one
+    // and the install's record, which takes a page while the install runs.
     const std::string folder = FVolume + "/app";
     fs::create_directory(PathOf(folder));
     const std::string installed = "the installed version";
-    const std::size_t freeBytes = (VOLUME_PAGES - 1) * PAGE;
+    const std::size_t freeBytes = (VOLUME_PAGES - 2) * PAGE;
     int failed = 0, succeeded = 0;
     for (std::size_t size = freeBytes - 5; size <= freeBytes + 5; ++size) {
         WriteFileText(folder + "/program.bin", installed);
@@ -175,39 +177,43 @@ TEST_F(FullDisk, UnpackFailsWhileAFileIsWrittenOrClosedAndKeepsTheInstalledFile)
     EXPECT_GT(succeeded, 0);
 }
 
-TEST_F(FullDisk, UnpackOfSeveralFilesLeavesEachFileWholeAtEveryFillLevel)
+TEST_F(FullDisk, UnpackOfSeveralFilesInstallsAllOrNothingAtEveryFillLevel)
 {
-    // Three files of three pages each over their installed versions of one page each: each
-    // replaced file gives back one page, so all three fit from 7 free pages on.
+    // Three files of three pages each over their installed versions of one page each, one
+    // of them in a folder the install makes: every new file is written before any old one
+    // goes, and the install's record takes a page, so all fit from 10 free pages on. Below
+    // that, space runs out while one file or another is written, and the installation
+    // stays as it was, down to its modes and times.
     const std::string folder = FVolume + "/app";
-    fs::create_directory(PathOf(folder));
+    const std::vector<std::string> names = {"a.bin", "b.bin", "sub/c.bin"};
     std::vector<TRawEntry> entries;
     std::vector<platform::TBytes> contents;
-    const std::vector<std::string> names = {"a.bin", "b.bin", "c.bin"};
     for (const std::string& name : names) {
         contents.push_back(RandomBytes(3 * PAGE - 100, static_cast<unsigned>(name[0])));
         entries.push_back(DeflatedEntry(name, contents.back()));
     }
     WriteFileBytes(FTemp / "update.zip", BuildArchive(entries));
-    constexpr std::size_t ENOUGH_PAGES = 7;
+    constexpr std::size_t ENOUGH_PAGES = 10;
     for (std::size_t freePages = 0; freePages <= ENOUGH_PAGES; ++freePages) {
-        for (const std::string& name : names)
-            WriteFileText(folder + "/" + name, "installed " + name);
-        LeaveFreePages(freePages, names.size());
+        fs::remove_all(PathOf(folder));
+        fs::create_directory(PathOf(folder));
+        for (const char* name : {"a.bin", "b.bin", "c.bin"})
+            WriteFileText(folder + "/" + name, std::string("installed ") + name);
+        LeaveFreePages(freePages, 3);
+        const TTreeSnapshot before = SnapshotOf(PathOf(folder));
         const auto result = Cli("unpack " + ShellQuote(FTemp / "update.zip") + " " + ShellQuote(folder));
         const std::string situation = std::to_string(freePages) + " free pages";
         if (freePages == ENOUGH_PAGES) {
             EXPECT_EQ(result.ExitCode, 0) << situation << ": " << result.Errors;
-        } else {
-            EXPECT_EQ(result.ExitCode, 1) << situation;
-            EXPECT_EQ(result.Errors, "compactador-cli: Stream write error\n") << situation;
+            for (std::size_t i = 0; i < names.size(); ++i)
+                EXPECT_EQ(ReadFileBytes(folder + "/" + names[i]), contents[i]) << names[i];
+            EXPECT_EQ(TreeNames(ReadTree(folder)),
+                      (std::vector<std::string>{"a.bin", "b.bin", "c.bin", "sub/", "sub/c.bin"}));
+            continue;
         }
-        EXPECT_EQ(TreeNames(ReadTree(folder)), names) << situation;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const platform::TBytes now = ReadFileBytes(folder + "/" + names[i]);
-            EXPECT_TRUE(now == BytesOf("installed " + names[i]) || now == contents[i])
-                << situation << ": " << names[i] << " is neither the old nor the new file";
-        }
+        EXPECT_EQ(result.ExitCode, 1) << situation;
+        EXPECT_EQ(result.Errors, "compactador-cli: Stream write error\n") << situation;
+        EXPECT_EQ(SnapshotOf(PathOf(folder)), before) << situation;
     }
 }
 
