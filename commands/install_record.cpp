@@ -83,8 +83,11 @@ TInstallSteps TInstallRecord::Read()
     FFile->SetPosition(0);
     std::string text(static_cast<std::size_t>(FFile->Size()), '\0');
     FFile->ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
-    // A line is taken only whole: a kill may have cut the last one short.
-    std::istringstream lines(text.substr(0, text.rfind('\n') + 1));
+    // A line is taken only whole: a kill may have cut the last one short. What a recovery
+    // notes follows the last whole line, over the room made for the moves.
+    const std::size_t whole = text.rfind('\n') + 1;
+    FFile->SetPosition(static_cast<std::int64_t>(whole));
+    std::istringstream lines(text.substr(0, whole));
     std::string line;
     if (!std::getline(lines, line) || line != HEADER)
         return steps;

@@ -252,10 +252,14 @@ void TInstallation::UndoFile(TInstalledFile& file)
 {
     const std::string leaf = LeafOf(file.Target);
     if (file.Moving) {
-        if (IsPlaced(file))
+        if (IsPlaced(file)) {
+            KillInstallHereForTests("undo");
             Move(file.Target, leaf, file.Temporary);
-        if (Exists(file.Target, file.Aside))
+        }
+        if (Exists(file.Target, file.Aside)) {
+            KillInstallHereForTests("undo");
             Move(file.Target, file.Aside, leaf);
+        }
         FRecord.Undone(file.Target);
         file.Moving = file.Placed = false;
     }

@@ -144,4 +144,51 @@ TEST_F(InterruptedInstall, TheNextUpdateIsInstalledOverARecoveredOne)
     EXPECT_EQ(SnapshotOf(Destination()), FNew);
 }
 
+// The recovery itself killed, then recovered by the run after it.
+struct TKilledRecovery {
+    const char* Name;
+    const char* FirstKill;
+    bool LoseAStagedFile;
+    const char* SecondKill;
+    bool EndsNew;
+};
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TKilledRecovery& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+// Killed before program.bin's new file moved in, its old one aside (move 4 of 6): finishing
+// takes three moves, undoing four (the new readme back, the old readme back, the old
+// program back; the lost file was never moved).
+const TKilledRecovery KILLED_RECOVERIES[] = {
+    {"FinishingAtItsFirstMove", "move:4", false, "move:1", true},
+    {"FinishingAtItsLastMove", "move:4", false, "move:3", true},
+    {"UndoingAtItsFirstMove", "move:4", true, "undo:1", false},
+    {"UndoingAtItsSecondMove", "move:4", true, "undo:2", false},
+    {"UndoingAtItsLastMove", "move:4", true, "undo:3", false},
+};
+
+class KilledWhileRecovering : public InterruptedInstall, public ::testing::WithParamInterface<TKilledRecovery> {};
+
+TEST_P(KilledWhileRecovering, TheRunAfterItEndsTheInstallAllTheSame)
+{
+    const TKilledRecovery& c = GetParam();
+    KillUnpackAt(c.FirstKill);
+    if (c.LoseAStagedFile) {
+        ASSERT_TRUE(fs::exists(Destination() / "new"));
+        const std::vector<std::string> lost = PartFilesBelow(Destination() / "new");
+        ASSERT_EQ(lost.size(), 1u);
+        fs::remove(PathOf(lost.front()));
+    }
+    const auto killed = Unpack("empty.zip", c.SecondKill);
+    ASSERT_EQ(killed.ExitCode, KILLED_EXIT_CODE) << killed.Errors;
+    RunNextUnpack();
+    EXPECT_EQ(SnapshotOf(Destination()), c.EndsNew ? FNew : FOld);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KilledWhileRecovering, ::testing::ValuesIn(KILLED_RECOVERIES),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 } // namespace
