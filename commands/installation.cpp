@@ -369,7 +369,7 @@ bool TInstallation::Exists(const std::string& target, const std::string& name)
 
 void TInstallation::Move(const std::string& target, const std::string& from, const std::string& to)
 {
-    FolderHolding(target).MoveFile(from, to);
+    FolderHolding(target).MoveClosedFile(from, to);
 }
 
 void TInstallation::Remove(const std::string& target, const std::string& name)

@@ -114,7 +114,7 @@ public:
     bool Exists(const std::string& name) const;
     // Moves the file (or link) from to the name to in this folder in one step, replacing a
     // file there; EFCreateError naming to when the system refuses.
-    void MoveFile(const std::string& from, const std::string& to) const;
+    void MoveClosedFile(const std::string& from, const std::string& to) const;
     // Removes the folder name when it is empty; false otherwise.
     bool RemoveEmptyFolder(const std::string& name) const;
     // 0 when the file name may be moved away now; otherwise the system's error code for

@@ -93,12 +93,13 @@ TEST_P(KilledWhileMoving, NextUnpackFinishesTheInstallWhenEveryStagedFileIsThere
     EXPECT_EQ(SnapshotOf(Destination()), FNew);
 }
 
-TEST_P(KilledWhileMoving, NextUnpackUndoesTheInstallWhenAStagedFileIsGone)
+class KilledBeforeTheLastMove : public KilledWhileMoving {};
+
+TEST_P(KilledBeforeTheLastMove, NextUnpackUndoesTheInstallWhenAStagedFileIsGone)
 {
     KillUnpackAt(GetParam());
     const std::vector<std::string> staged = PartFilesBelow(Destination());
-    if (staged.empty())
-        GTEST_SKIP() << "every file was in place";
+    ASSERT_FALSE(staged.empty());
     fs::remove(PathOf(staged.back()));
     RunNextUnpack();
     EXPECT_EQ(SnapshotOf(Destination()), FOld);
@@ -109,15 +110,25 @@ std::vector<std::string> MoveSteps()
     std::vector<std::string> steps;
     for (int move = 1; move <= MOVES; ++move)
         steps.push_back("move:" + std::to_string(move));
-    steps.push_back("placed:1");
     return steps;
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, KilledWhileMoving, ::testing::ValuesIn(MoveSteps()), [](const auto& info) {
+std::string StepName(const ::testing::TestParamInfo<std::string>& info)
+{
     std::string name = info.param;
     name.replace(name.find(':'), 1, "_");
     return name;
-});
+}
+
+// Also once every file is in place, before the old ones are removed: nothing is staged then.
+INSTANTIATE_TEST_SUITE_P(Steps, KilledWhileMoving,
+                         ::testing::ValuesIn([] {
+                             std::vector<std::string> steps = MoveSteps();
+                             steps.push_back("placed:1");
+                             return steps;
+                         }()),
+                         StepName);
+INSTANTIATE_TEST_SUITE_P(Steps, KilledBeforeTheLastMove, ::testing::ValuesIn(MoveSteps()), StepName);
 
 class KilledWhileStaging : public InterruptedInstall, public ::testing::WithParamInterface<std::string> {};
 
@@ -129,12 +140,7 @@ TEST_P(KilledWhileStaging, NextUnpackRemovesTheStagedFilesAndTheFoldersMade)
     EXPECT_EQ(SnapshotOf(Destination()), FOld);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, KilledWhileStaging, ::testing::Values("staged:1", "staged:3", "staged:4"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             name.replace(name.find(':'), 1, "_");
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Steps, KilledWhileStaging, ::testing::Values("staged:1", "staged:3", "staged:4"), StepName);
 
 TEST_F(InterruptedInstall, TheNextUpdateIsInstalledOverARecoveredOne)
 {

@@ -214,7 +214,7 @@ bool TDirectoryHandle::Exists(const std::string& name) const
     return ::fstatat(FHandle, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void TDirectoryHandle::MoveFile(const std::string& from, const std::string& to) const
+void TDirectoryHandle::MoveClosedFile(const std::string& from, const std::string& to) const
 {
     if (::renameat(FHandle, from.c_str(), FHandle, to.c_str()) != 0)
         RaiseCreateError(ChildPath(to), errno);

@@ -236,7 +236,7 @@ bool TDirectoryHandle::Exists(const std::string& name) const
     return ::GetFileAttributesW(win32::ToWide(ChildPath(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void TDirectoryHandle::MoveFile(const std::string& from, const std::string& to) const
+void TDirectoryHandle::MoveClosedFile(const std::string& from, const std::string& to) const
 {
     // A link is moved as itself (MoveFileEx never follows one).
     if (!::MoveFileExW(win32::ToWide(ChildPath(from)).c_str(), win32::ToWide(ChildPath(to)).c_str(),
