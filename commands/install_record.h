@@ -42,6 +42,9 @@ struct TInstalledFile {
     bool Moving = false;   // its moves began
     bool HasOld = false;   // with an old file to move aside, or moved aside
     bool Placed = false;   // the new file is in place
+    // Why the staged file, once in place, could not be replaced (its attributes), or 0;
+    // known while staging only.
+    int Refusal = 0;
 };
 
 // What a record says.

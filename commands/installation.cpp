@@ -99,7 +99,12 @@ void TInstallation::Stage(zip::TZipFile& archive, int index)
         });
     if (!written.File)
         return;
-    const TInstalledFile file{NameOf(written.Target), written.File->Keep(), FNextAside};
+    TInstalledFile file{NameOf(written.Target), written.File->Keep(), FNextAside};
+    // Told by the attributes the entry gives, not by those of the staged file, which a
+    // host may add to (Wine takes a name starting with '.' for hidden).
+    const zip::TZipHeader entry = archive.FileInfo(index);
+    if ((entry.MadeByVersion >> 8) == zip::MADEBY_MSDOS)
+        file.Refusal = platform::ReplaceRefusalOfDosAttributes(entry.ExternalAttributes & 0xFF);
     // Known before it is recorded: a failure to record it still removes it.
     const auto [place, isNew] = FStaged.try_emplace(file.Target, FSteps.Files.size());
     if (isNew)
@@ -165,8 +170,8 @@ void TInstallation::RefuseUnplaceableTarget(const platform::TDirectoryHandle& fo
         // replaces, and it may have come with attributes that forbid it. Otherwise this
         // entry takes its place.
         const TInstalledFile& staged = FSteps.Files[earlier->second];
-        if (const int refusal = folder.ReplaceRefusal(staged.Temporary))
-            RaiseCreateError(target.Path, refusal);
+        if (staged.Refusal != 0)
+            RaiseCreateError(target.Path, staged.Refusal);
         folder.RemoveUnusedFile(staged.Temporary);
         FNextAside = staged.Aside;
         return;
@@ -272,6 +277,8 @@ void TInstallation::RemoveCreatedFolders() noexcept
     // Deepest first; a folder that holds anything (put there by someone else) stays.
     for (auto folder = FSteps.CreatedFolders.rbegin(); folder != FSteps.CreatedFolders.rend(); ++folder) {
         try {
+            // Windows keeps a held folder from being removed: the one held last may be this.
+            FHeldFolder.reset();
             FolderHolding(*folder).RemoveEmptyFolder(LeafOf(*folder));
         } catch (const platform::EError&) {
         }

@@ -77,6 +77,10 @@ bool ApplyDosAttributes(TFileStream& file, std::uint32_t attributes);
 // a regular file its owner may write.
 int ReplaceRefusal(const std::string& path);
 
+// What ReplaceRefusal gives for a file carrying these MS-DOS attributes (as extraction
+// applies them): 0 when it may be replaced.
+int ReplaceRefusalOfDosAttributes(std::uint32_t attributes);
+
 class TFileStream;
 
 // A new file about to replace the file at targetPath takes over what the host keeps

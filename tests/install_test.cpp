@@ -184,10 +184,16 @@ TEST_F(Install, SucceedsAsExtractingEntryByEntryWithNothingChangedBeforeTheMoves
     const auto onPlacing = [&] {
         ++placings;
         progressBeforePlacing = progressed.size();
-        // Everything is staged, no file of the installation changed yet.
-        const TTreeSnapshot now = SnapshotOf(PathOf(Destination()));
-        for (const auto& [name, item] : before)
-            EXPECT_EQ(now.at(name), item) << name;
+        // Everything is staged, no file of the installation changed yet. (The install's
+        // record, held by it, is not read: Windows lets nobody else open it.)
+        for (const auto& [name, item] : before) {
+            const fs::path path = PathOf(HostPath(Destination(), name));
+            if (item.Kind != fs::file_type::regular)
+                continue;
+            EXPECT_EQ(ReadFileBytes(Utf8Of(path)), item.Bytes) << name;
+            EXPECT_EQ(fs::last_write_time(path), item.Modified) << name;
+            EXPECT_EQ(fs::status(path).permissions(), item.Permissions) << name;
+        }
     };
 
     ASSERT_EQ(ErrorOf([&] { commands::UnpackArchive(archive, Destination(), onProgress, onPlacing); }), "no error");
@@ -201,6 +207,7 @@ TEST_F(Install, SucceedsAsExtractingEntryByEntryWithNothingChangedBeforeTheMoves
     // The same update extracted entry by entry over the same installation.
     const std::string other = FTemp / "other";
     fs::copy(PathOf(Destination()), PathOf(other), fs::copy_options::recursive);
+    TearDown();
     fs::remove_all(PathOf(Destination()));
     SetUp();
     ExtractAll(entries);

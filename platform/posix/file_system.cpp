@@ -160,6 +160,12 @@ bool ApplyDosAttributes(TFileStream& file, std::uint32_t attributes)
     return ::fchmod(file.Handle(), mode) == 0;
 }
 
+int ReplaceRefusalOfDosAttributes(std::uint32_t attributes)
+{
+    // Only read-only has a meaning here: it takes every write permission away.
+    return (attributes & DOS_READONLY) != 0 ? EACCES : 0;
+}
+
 int ReplaceRefusal(const std::string& path)
 {
     const auto info = StatOf(path);

@@ -205,6 +205,11 @@ bool ApplyDosAttributes(const std::string& path, std::uint32_t attributes)
     return ::SetFileAttributesW(win32::ToWide(path).c_str(), applied) != 0;
 }
 
+int ReplaceRefusalOfDosAttributes(std::uint32_t attributes)
+{
+    return (attributes & UNREPLACEABLE) != 0 ? ERROR_ACCESS_DENIED : 0;
+}
+
 int ReplaceRefusal(const std::string& path)
 {
     const DWORD attributes = AttributesOf(path);
