@@ -141,7 +141,9 @@ void TfrmCompactador::DoDescompacta()
     RunWork(
         [archive = FUpdateArchive, folder = FUpdateFolder](TArchiveJob::TReporter& reporter) {
             reporter.SetTotal(commands::BytesToUnpack(archive));
-            commands::UnpackArchive(archive, folder, reporter.Event());
+            // Once every entry is staged the install moves them into place, which must
+            // not stop half-way: a cancel is honoured until then, and refused after.
+            commands::UnpackArchive(archive, folder, reporter.Event(), [&reporter] { reporter.SetCancellable(false); });
         },
         // No message: the full bar shows it finished, then the strip goes.
         [this] { FView.ShowFinished(); });

@@ -25,14 +25,22 @@ void RefuseUnusableDestination(const std::string& destination)
         throw platform::EFCreateError(platform::TSystemFailure{destination, refusal});
 }
 
-// Every file the pack would read, also inside a folder's tree.
+void RefuseSourceThatIs(const platform::TFileIdentity& destination, const std::string& source)
+{
+    if (platform::FileIdentityOf(source) == destination)
+        throw platform::EFOpenError(platform::TSystemFailure{source, 0, platform::TFailureReason::FileInUse});
+}
+
+// Every file the pack would read, also inside a folder's tree; the destination is looked
+// up once.
 void RefuseDestinationAmongSources(const std::string& destination, const std::vector<zip::TPackItem>& items)
 {
-    if (!platform::FileIdentityOf(destination))
+    const auto target = platform::FileIdentityOf(destination);
+    if (!target)
         return;
     for (const zip::TPackItem& item : items)
         if (item.Kind == zip::TPackItem::TKind::File)
-            RefuseDestinationAsSource(destination, item.Path);
+            RefuseSourceThatIs(*target, item.Path);
 }
 
 // Closes the archive (central directory and end record) and moves it into place.
@@ -47,9 +55,8 @@ void FinishAndReplace(zip::TZipFile& archive, zip::TReplacementFile& output)
 
 void RefuseDestinationAsSource(const std::string& destination, const std::string& source)
 {
-    const auto target = platform::FileIdentityOf(destination);
-    if (target && platform::FileIdentityOf(source) == target)
-        throw platform::EFOpenError(platform::TSystemFailure{source, 0, platform::TFailureReason::FileInUse});
+    if (const auto target = platform::FileIdentityOf(destination))
+        RefuseSourceThatIs(*target, source);
 }
 
 void PackFiles(const std::string& destination, const std::vector<std::string>& sources,

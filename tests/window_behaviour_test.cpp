@@ -500,6 +500,8 @@ TEST_F(WindowBehaviourTest, DescompactarUnpacksSilentlyAndShowsAFullBar)
     EXPECT_TRUE(View.Messages.empty());
     EXPECT_TRUE(View.Errors.empty());
     EXPECT_EQ(View.Events.back(), "finished");
+    // The install's moves into place ran with Cancel refused.
+    EXPECT_TRUE(View.Saw("cancel off"));
 }
 
 TEST_F(WindowBehaviourTest, DescompactarWithoutTheArchiveShowsTheErrorBox)
