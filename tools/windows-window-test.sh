@@ -59,6 +59,13 @@ for _ in $(seq 100); do [ -s "$DISPLAY_FILE" ] && break; sleep 0.1; done
 [ -s "$DISPLAY_FILE" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$DISPLAY_FILE")"
 
+# A Wine server still running from the programs before (started without an X display) keeps
+# a desktop that cannot show windows, and every window would fail to open: stop it and wait,
+# so that the window's programs start a desktop on this X server.
+WINESERVER=${WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}
+"$WINESERVER" -k 2>/dev/null || true
+"$WINESERVER" -w 2>/dev/null || true
+
 # Answers the test's requests for pictures: NAME-shown asks, NAME-taken answers.
 answer_pictures() {
   local name
