@@ -167,6 +167,9 @@ EOF
 measure() {
   local dir=$1
   shift
+  # What earlier runs wrote goes to the disk first, outside the timing: otherwise its
+  # writeback lands in whichever run comes next.
+  sync
   if ! (cd "$dir" && /usr/bin/time -f "%e %M" -o "$WORK/time.txt" "$@" >/dev/null 2>"$WORK/stderr.txt"); then
     echo "failed: $*" >&2
     cat "$WORK/stderr.txt" >&2

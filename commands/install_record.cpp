@@ -98,6 +98,7 @@ TInstallSteps TInstallRecord::Read()
 
 void TInstallRecord::Begin()
 {
+    FHeldBack.clear();
     FFile->SetSize(0);
     FFile->SetPosition(0);
     Append(HEADER);
@@ -115,7 +116,7 @@ void TInstallRecord::Stage(const std::string& target)
 
 void TInstallRecord::Staged(const TInstalledFile& file)
 {
-    Append("staged\t" + file.Target + "\t" + file.Temporary + "\t" + file.Aside);
+    AppendLater("staged\t" + file.Target + "\t" + file.Temporary + "\t" + file.Aside);
 }
 
 void TInstallRecord::Placing(const std::vector<TInstalledFile>& files)
@@ -139,7 +140,7 @@ void TInstallRecord::Moving(const std::string& target, bool hasOld)
 
 void TInstallRecord::Placed(const std::string& target)
 {
-    Append("placed\t" + target);
+    AppendLater("placed\t" + target);
 }
 
 void TInstallRecord::Undone(const std::string& target)
@@ -149,14 +150,22 @@ void TInstallRecord::Undone(const std::string& target)
 
 void TInstallRecord::Remove()
 {
+    FHeldBack.clear();
     FFolder.RemoveHeldFile(*FFile, INSTALL_RECORD_NAME);
     FFile.reset();
 }
 
 void TInstallRecord::Append(const std::string& line)
 {
-    const std::string whole = line + "\n";
-    FFile->WriteBuffer(whole.data(), static_cast<std::int64_t>(whole.size()));
+    std::string lines = std::move(FHeldBack);
+    FHeldBack.clear();
+    lines.append(line).append("\n");
+    FFile->WriteBuffer(lines.data(), static_cast<std::int64_t>(lines.size()));
+}
+
+void TInstallRecord::AppendLater(const std::string& line)
+{
+    FHeldBack.append(line).append("\n");
 }
 
 } // namespace commands

@@ -4,7 +4,10 @@
 //
 // It is a text file named INSTALL_RECORD_NAME in the destination folder, one line per step,
 // appended as the step is taken (without forcing it to the disk: it must survive a killed
-// process, not a power loss). Names are paths below the destination with '/' between
+// process, not a power loss). A line that notes a step already taken ("staged", "placed")
+// is written with the next line, which comes before any further change in the folder: a
+// kill in between leaves the record one step behind, which recovery tells from what is
+// there, as it does for a kill between the step and its line. Names are paths below the destination with '/' between
 // folders; entry names cannot hold a TAB or a line break, so these separate the fields:
 //   compactador-install 1            the first line
 //   folder  <folder>                 a folder about to be created
@@ -78,10 +81,14 @@ public:
     void Remove();
 
 private:
+    // Writes the lines held back, then line.
     void Append(const std::string& line);
+    // Holds back a line noting a step already taken.
+    void AppendLater(const std::string& line);
 
     const platform::TDirectoryHandle& FFolder;
     std::unique_ptr<platform::TFileStream> FFile;
+    std::string FHeldBack;
 };
 
 } // namespace commands

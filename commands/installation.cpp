@@ -67,7 +67,7 @@ void RefuseRecordName(const zip::TExtractTarget& target, const std::string& entr
 } // namespace
 
 TInstallation::TInstallation(const std::string& folder)
-    : FPath(folder), FCreatedDestination(!platform::PathExists(AbsoluteFolder(folder))),
+    : FPath(AbsoluteFolder(folder)), FCreatedDestination(!platform::PathExists(FPath)),
       FDestination(platform::TDirectoryHandle::Open(folder, true)), FRecord(FDestination)
 {
     Recover(FRecord.Read());
@@ -115,19 +115,37 @@ void TInstallation::Stage(zip::TZipFile& archive, int index)
     KillInstallHereForTests("staged");
 }
 
-platform::TDirectoryHandle TInstallation::OpenStagingFolder(const zip::TExtractTarget& target,
-                                                            const std::string& entryName)
+std::shared_ptr<const platform::TDirectoryHandle> TInstallation::OpenStagingFolder(const zip::TExtractTarget& target,
+                                                                                   const std::string& entryName)
 {
     RefuseRecordName(target, entryName);
     RefuseFileOnTheWay(target, entryName);
-    NoteMissingFolders(target);
-    platform::TDirectoryHandle folder = zip::OpenTargetFolder(target, entryName, true);
+    ReachStagingFolder(target, entryName);
     if (!target.IsFolder) {
-        RefuseUnplaceableTarget(folder, target);
+        RefuseUnplaceableTarget(*FStagingFolder, target);
         FSteps.StagingTargets.push_back(NameOf(target));
         FRecord.Stage(NameOf(target));
     }
-    return folder;
+    return FStagingFolder;
+}
+
+void TInstallation::ReachStagingFolder(const zip::TExtractTarget& target, const std::string& entryName)
+{
+    // Held open, the folder of the entry before is the very one that was reached then; its
+    // way exists, and what this install made of it is noted already.
+    std::string name = JoinNames(target.Segments, FolderCount(target));
+    if (FStagingFolder && name == FStagingFolderName)
+        return;
+    ReleaseStagingFolder();
+    NoteMissingFolders(target);
+    FStagingFolder = std::make_shared<const platform::TDirectoryHandle>(zip::OpenTargetFolder(target, entryName, true));
+    FStagingFolderName = std::move(name);
+}
+
+void TInstallation::ReleaseStagingFolder() noexcept
+{
+    FStagingFolder.reset();
+    FStagingFolderName.clear();
 }
 
 void TInstallation::RefuseFileOnTheWay(const zip::TExtractTarget& target, const std::string& entryName) const
@@ -187,11 +205,12 @@ void TInstallation::RefuseUnplaceableTarget(const platform::TDirectoryHandle& fo
 
 void TInstallation::Place()
 {
+    ReleaseStagingFolder();
     try {
         FRecord.Placing(FSteps.Files);
         FSteps.Placing = true;
         for (TInstalledFile& file : FSteps.Files)
-            MoveIntoPlace(file);
+            MoveIntoPlace(file, false);
     } catch (...) {
         // Put back what was moved; what cannot be stays in the record.
         if (Undo() == nullptr)
@@ -204,15 +223,17 @@ void TInstallation::Place()
     End();
 }
 
-void TInstallation::MoveIntoPlace(TInstalledFile& file)
+void TInstallation::MoveIntoPlace(TInstalledFile& file, bool resuming)
 {
     const std::string leaf = LeafOf(file.Target);
-    const bool asideAlready = Exists(file.Target, file.Aside);
-    file.HasOld = asideAlready || Exists(file.Target, leaf);
+    // Only an interrupted install can have moved the old file aside already.
+    const bool asideAlready = resuming && Exists(file.Target, file.Aside);
+    const bool oldInPlace = !asideAlready && Exists(file.Target, leaf);
+    file.HasOld = asideAlready || oldInPlace;
     FRecord.Moving(file.Target, file.HasOld);
     file.Moving = true;
     try {
-        if (!asideAlready && Exists(file.Target, leaf)) {
+        if (oldInPlace) {
             KillInstallHereForTests("move");
             Move(file.Target, leaf, file.Aside);
         }
@@ -232,7 +253,7 @@ void TInstallation::RemoveAsideFiles()
     // be removed is left rather than the install reported as failed.
     for (const TInstalledFile& file : FSteps.Files) {
         try {
-            if (Exists(file.Target, file.Aside))
+            if (file.HasOld && Exists(file.Target, file.Aside))
                 Remove(file.Target, file.Aside);
         } catch (const platform::EError&) {
         }
@@ -288,6 +309,7 @@ void TInstallation::RemoveCreatedFolders() noexcept
 
 std::exception_ptr TInstallation::Undo() noexcept
 {
+    ReleaseStagingFolder();
     std::exception_ptr failure;
     for (auto file = FSteps.Files.rbegin(); file != FSteps.Files.rend(); ++file) {
         try {
@@ -323,7 +345,7 @@ void TInstallation::Recover(TInstallSteps steps)
     if (CanFinish()) {
         for (TInstalledFile& file : FSteps.Files)
             if (Exists(file.Target, file.Temporary))
-                MoveIntoPlace(file);
+                MoveIntoPlace(file, true);
         RemoveAsideFiles();
     } else if (const std::exception_ptr failure = Undo()) {
         std::rethrow_exception(failure);
@@ -335,6 +357,7 @@ void TInstallation::Recover(TInstallSteps steps)
 void TInstallation::End() noexcept
 {
     FEnded = true;
+    ReleaseStagingFolder();
     FHeldFolder.reset();
     try {
         FRecord.Remove();

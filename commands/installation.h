@@ -26,6 +26,7 @@
 
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,7 +52,14 @@ public:
 private:
     // The folder opener of staging: the checks against what this install stages, the
     // folders it makes noted, the target refused as extraction refuses it.
-    platform::TDirectoryHandle OpenStagingFolder(const zip::TExtractTarget& target, const std::string& entryName);
+    std::shared_ptr<const platform::TDirectoryHandle> OpenStagingFolder(const zip::TExtractTarget& target,
+                                                                        const std::string& entryName);
+    // The folder that receives target's staged file or folder: the one of the entry before
+    // when it is the same (most entries follow others of their folder), else reached and
+    // made as extraction does.
+    void ReachStagingFolder(const zip::TExtractTarget& target, const std::string& entryName);
+    // Lets go of the folder staging holds (Windows keeps a held folder from being removed).
+    void ReleaseStagingFolder() noexcept;
     void RefuseFileOnTheWay(const zip::TExtractTarget& target, const std::string& entryName) const;
     void NoteMissingFolders(const zip::TExtractTarget& target);
     void RefuseUnplaceableTarget(const platform::TDirectoryHandle& folder, const zip::TExtractTarget& target);
@@ -64,7 +72,8 @@ private:
     void Move(const std::string& target, const std::string& from, const std::string& to);
     void Remove(const std::string& target, const std::string& name);
 
-    void MoveIntoPlace(TInstalledFile& file);
+    // resuming: the install was interrupted, and the old file may be aside already.
+    void MoveIntoPlace(TInstalledFile& file, bool resuming);
     // Whether file's new version is in place, as the record and what is there tell.
     bool IsPlaced(const TInstalledFile& file);
     void UndoFile(TInstalledFile& file);
@@ -80,6 +89,7 @@ private:
     // Removes the record, and the destination when this install made it and it is empty.
     void End() noexcept;
 
+    // The destination, absolute.
     std::string FPath;
     bool FCreatedDestination;
     platform::TDirectoryHandle FDestination;
@@ -92,6 +102,9 @@ private:
     bool FEnded = false;
     std::string FHeldFolderName;
     std::optional<platform::TDirectoryHandle> FHeldFolder;
+    // The folder of the entry staged last, by its names below the destination.
+    std::string FStagingFolderName;
+    std::shared_ptr<const platform::TDirectoryHandle> FStagingFolder;
 };
 
 } // namespace commands

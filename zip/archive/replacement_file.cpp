@@ -73,18 +73,19 @@ platform::TDirectoryHandle OpenFolderOf(const std::string& targetPath)
 } // namespace
 
 TReplacementFile::TReplacementFile(std::string targetPath)
-    : FFolder(OpenFolderOf(targetPath)), FTargetName(platform::ExtractFileName(targetPath)),
+    : FFolder(std::make_shared<const platform::TDirectoryHandle>(OpenFolderOf(targetPath))), FTargetName(platform::ExtractFileName(targetPath)),
       FTargetPath(platform::ExpandFileName(targetPath))
 {
     CreateTemporaryFile();
-    FFolder.TakeOverPermissions(*FStream, FTargetName);
+    FFolder->TakeOverPermissions(*FStream, FTargetName);
 }
 
-TReplacementFile::TReplacementFile(platform::TDirectoryHandle folder, std::string targetName, std::string targetPath)
+TReplacementFile::TReplacementFile(std::shared_ptr<const platform::TDirectoryHandle> folder, std::string targetName,
+                                   std::string targetPath)
     : FFolder(std::move(folder)), FTargetName(std::move(targetName)), FTargetPath(std::move(targetPath))
 {
     CreateTemporaryFile();
-    FFolder.TakeOverPermissions(*FStream, FTargetName);
+    FFolder->TakeOverPermissions(*FStream, FTargetName);
 }
 
 TReplacementFile::~TReplacementFile()
@@ -92,7 +93,7 @@ TReplacementFile::~TReplacementFile()
     // Removed while still held: closed first, the name could meanwhile pass to another
     // process, whose file would be removed instead.
     if (!FReplaced && FStream)
-        FFolder.RemoveHeldFile(*FStream, FTemporaryName);
+        FFolder->RemoveHeldFile(*FStream, FTemporaryName);
 }
 
 void TReplacementFile::CreateTemporaryFile()
@@ -104,11 +105,11 @@ void TReplacementFile::CreateTemporaryFile()
         const std::string candidate = TemporaryName(FTargetName, NameTag(FTargetName, slot));
         for (int attempt = 0; attempt < 2 && !FStream; ++attempt) {
             try {
-                FStream = FFolder.CreateNewFile(candidate);
+                FStream = FFolder->CreateNewFile(candidate);
             } catch (const platform::EFCreateError& error) {
                 RaiseCreateErrorForTarget(FTargetPath, error.Failure());
             }
-            if (!FStream && !FFolder.RemoveUnusedFile(candidate))
+            if (!FStream && !FFolder->RemoveUnusedFile(candidate))
                 break;
         }
         if (FStream) {
@@ -137,7 +138,7 @@ void TReplacementFile::ReplaceTarget()
     // Renamed while still held, and only then closed: until it has the target's name, no
     // other process can take the file for a leftover and remove it.
     try {
-        FFolder.RenameHeldFile(*FStream, FTemporaryName, FTargetName);
+        FFolder->RenameHeldFile(*FStream, FTemporaryName, FTargetName);
     } catch (const platform::EFCreateError& error) {
         RaiseCreateErrorForTarget(FTargetPath, error.Failure());
     }

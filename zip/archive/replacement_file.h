@@ -29,7 +29,8 @@ public:
     // The target by path: its folder is opened once, by that path.
     explicit TReplacementFile(std::string targetPath);
     // The target targetName in an open folder; targetPath names it in messages.
-    TReplacementFile(platform::TDirectoryHandle folder, std::string targetName, std::string targetPath);
+    TReplacementFile(std::shared_ptr<const platform::TDirectoryHandle> folder, std::string targetName,
+                     std::string targetPath);
     ~TReplacementFile();
     TReplacementFile(const TReplacementFile&) = delete;
     TReplacementFile& operator=(const TReplacementFile&) = delete;
@@ -51,7 +52,7 @@ public:
 private:
     void CreateTemporaryFile();
 
-    platform::TDirectoryHandle FFolder;
+    std::shared_ptr<const platform::TDirectoryHandle> FFolder;
     std::string FTargetName;
     std::string FTargetPath;
     std::string FTemporaryName;

@@ -3,6 +3,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_stream.h"
+#include "platform/read_ahead_stream.h"
 #include "zip/codecs/compression_registry.h"
 #include "zip/archive/verified_io.h"
 #include "zip/format/zip_exception.h"
@@ -20,6 +21,9 @@ bool IsOpenMode(TZipMode mode)
 {
     return mode == zmRead || mode == zmReadWrite || mode == zmWrite;
 }
+
+// The block an archive opened for reading is read in.
+constexpr std::int64_t READ_AHEAD_BLOCK = 128 * 1024;
 
 platform::TFileOpenMode FileModeFor(TZipMode mode)
 {
@@ -84,7 +88,12 @@ void TZipFile::Open(const std::string& ZipFileName, TZipMode OpenMode)
     Close();
     if (!IsOpenMode(OpenMode))
         throw EZipException(TZipMessage::SZipInvalidArgument);
-    auto fileStream = std::make_unique<platform::TFileStream>(ZipFileName, FileModeFor(OpenMode));
+    std::unique_ptr<platform::TStream> fileStream =
+        std::make_unique<platform::TFileStream>(ZipFileName, FileModeFor(OpenMode));
+    // Read in blocks: the directory's records and the headers and data of small entries lie
+    // close together, and one system call each would cost more than decoding them.
+    if (OpenMode == zmRead)
+        fileStream = std::make_unique<platform::TReadAheadStream>(std::move(fileStream), READ_AHEAD_BLOCK);
     Open(*fileStream, OpenMode);
     FFileStream = std::move(fileStream);
 }

@@ -126,9 +126,10 @@ public:
 
     // Opens the folder that receives an extracted entry: for a file its parent, for a
     // folder entry the folder itself, creating what is missing. It refuses a target that
-    // may not be replaced by raising.
-    using TTargetFolderOpener =
-        std::function<platform::TDirectoryHandle(const TExtractTarget& Target, const std::string& EntryName)>;
+    // may not be replaced by raising. Shared, so that a caller extracting many entries
+    // into one folder may hand out the same open folder for each.
+    using TTargetFolderOpener = std::function<std::shared_ptr<const platform::TDirectoryHandle>(
+        const TExtractTarget& Target, const std::string& EntryName)>;
     // What ExtractBeside wrote: where the entry goes, under which name, and the temporary
     // file beside its target (none for a folder entry).
     struct TExtractedBeside {

@@ -143,7 +143,7 @@ TZipFile::TExtractedBeside TZipFile::WriteBeside(int Index, const std::string& P
         return written;
     }
     // From here on the target's folder is reached only through its handle.
-    platform::TDirectoryHandle folder = OpenFolder(target, written.EntryName);
+    std::shared_ptr<const platform::TDirectoryHandle> folder = OpenFolder(target, written.EntryName);
     FCurrentFile = target.Path;
     written.File = std::make_unique<TReplacementFile>(std::move(folder), target.Segments.back(), target.Path);
     platform::TFileStream& file = written.File->Stream();
@@ -163,9 +163,9 @@ TZipFile::TExtractedBeside TZipFile::ExtractBeside(int Index, const std::string&
 void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
 {
     const auto openFolder = [CreateSubdirs](const TExtractTarget& target, const std::string& entryName) {
-        platform::TDirectoryHandle folder = OpenTargetFolder(target, entryName, CreateSubdirs);
+        auto folder = std::make_shared<const platform::TDirectoryHandle>(OpenTargetFolder(target, entryName, CreateSubdirs));
         if (!target.IsFolder)
-            RefuseUnreplaceableTarget(folder, target.Segments.back(), target.Path);
+            RefuseUnreplaceableTarget(*folder, target.Segments.back(), target.Path);
         return folder;
     };
     const TExtractedBeside written = WriteBeside(Index, Path, CreateSubdirs, openFolder);
