@@ -57,10 +57,12 @@ void TakeStep(TInstallSteps& steps, const std::vector<std::string>& fields)
             *earlier = staged;
         else
             steps.Files.push_back(staged);
-    } else if (step == "moving" && fields.size() <= 3) {
+    } else if (step == "moving" && (fields.size() <= 3 || (fields.size() == 4 && IsNameBeside(fields[3])))) {
         if (TInstalledFile* file = FileFor(steps, target)) {
             file->Moving = true;
-            file->HasOld = fields.size() == 3 && fields[2] == "old";
+            file->HasOld = fields.size() >= 3 && fields[2] == "old";
+            if (fields.size() == 4)
+                file->Aside = fields[3];
         }
     } else if (TInstalledFile* file = fields.size() == 2 ? FileFor(steps, target) : nullptr) {
         if (step == "placed")
@@ -125,17 +127,18 @@ void TInstallRecord::Placing(const std::vector<TInstalledFile>& files)
     // Zeros, which a reader passes over as an unfinished line, written now where the
     // lines of the moves will go.
     std::size_t room = 0;
+    // A file's moves take two lines, or three when an old file turned up after staging.
     for (const TInstalledFile& file : files)
-        room += 2 * (file.Target.size() + 8) + 4;
+        room += 3 * (file.Target.size() + 8) + file.Aside.size() + 12;
     const std::int64_t end = FFile->Position();
     const std::string zeros(room, '\0');
     FFile->WriteBuffer(zeros.data(), static_cast<std::int64_t>(zeros.size()));
     FFile->SetPosition(end);
 }
 
-void TInstallRecord::Moving(const std::string& target, bool hasOld)
+void TInstallRecord::Moving(const std::string& target, bool hasOld, const std::string& aside)
 {
-    Append("moving\t" + target + (hasOld ? "\told" : ""));
+    Append("moving\t" + target + (hasOld ? "\told" : "") + (aside.empty() ? "" : "\t" + aside));
 }
 
 void TInstallRecord::Placed(const std::string& target)

@@ -15,8 +15,9 @@
 //   staged  <target> <temp> <aside>  target's file is complete and closed, as temp beside
 //                                    it; an old target will be moved aside to aside
 //   placing                          every file is staged; the moves begin
-//   moving  <target> [old]           target's new file is about to be moved in, after its
-//                                    old file (when "old" says there is one) is moved aside
+//   moving  <target> [old [aside]]   target's new file is about to be moved in, after its
+//                                    old file (when "old" says there is one) is moved aside,
+//                                    to aside when it is given
 //   placed  <target>                 target's new file is in place
 //   undone  <target>                 target's old file is back, the new one beside it
 // The lines of the moves are made room for when the moves begin, so that a full disk
@@ -45,6 +46,10 @@ struct TInstalledFile {
     bool Moving = false;   // its moves began
     bool HasOld = false;   // with an old file to move aside, or moved aside
     bool Placed = false;   // the new file is in place
+    // Nothing was there when it was staged: its aside name was not looked at, and it is
+    // moved in without a look unless something took its name since; known while staging
+    // only.
+    bool WasNew = false;
     // Why the staged file, once in place, could not be replaced (its attributes), or 0;
     // known while staging only.
     int Refusal = 0;
@@ -73,7 +78,8 @@ public:
     void Staged(const TInstalledFile& file);
     // Also makes room for the moving and placed lines of files.
     void Placing(const std::vector<TInstalledFile>& files);
-    void Moving(const std::string& target, bool hasOld);
+    // aside: given when it differs from the staged line's.
+    void Moving(const std::string& target, bool hasOld, const std::string& aside = "");
     void Placed(const std::string& target);
     void Undone(const std::string& target);
 

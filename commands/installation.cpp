@@ -100,6 +100,7 @@ void TInstallation::Stage(zip::TZipFile& archive, int index)
     if (!written.File)
         return;
     TInstalledFile file{NameOf(written.Target), written.File->Keep(), FNextAside};
+    file.WasNew = FNextWasNew;
     // Told by the attributes the entry gives, not by those of the staged file, which a
     // host may add to (Wine takes a name starting with '.' for hidden).
     const zip::TZipHeader entry = archive.FileInfo(index);
@@ -192,10 +193,17 @@ void TInstallation::RefuseUnplaceableTarget(const platform::TDirectoryHandle& fo
             RaiseCreateError(target.Path, staged.Refusal);
         folder.RemoveUnusedFile(staged.Temporary);
         FNextAside = staged.Aside;
+        FNextWasNew = staged.WasNew;
         return;
     }
-    if (const int refusal = folder.ReplaceRefusal(leaf))
+    bool exists = false;
+    if (const int refusal = folder.ReplaceRefusal(leaf, exists))
         RaiseCreateError(target.Path, refusal);
+    FNextWasNew = !exists;
+    if (!exists) {
+        FNextAside = zip::FirstAsideName(leaf);
+        return;
+    }
     if (const int refusal = folder.InUseRefusal(leaf))
         RaiseCreateError(target.Path, refusal);
     FNextAside = zip::FreeAsideName(folder, leaf, target.Path);
@@ -226,13 +234,22 @@ void TInstallation::Place()
 void TInstallation::MoveIntoPlace(TInstalledFile& file, bool resuming)
 {
     const std::string leaf = LeafOf(file.Target);
-    // Only an interrupted install can have moved the old file aside already.
-    const bool asideAlready = resuming && Exists(file.Target, file.Aside);
-    const bool oldInPlace = !asideAlready && Exists(file.Target, leaf);
-    file.HasOld = asideAlready || oldInPlace;
-    FRecord.Moving(file.Target, file.HasOld);
-    file.Moving = true;
     try {
+        if (!resuming && file.WasNew && MoveInNewFile(file, leaf))
+            return;
+        // Only an interrupted install can have moved the old file aside already, and only
+        // when its record says so.
+        const bool asideAlready = resuming && file.HasOld && Exists(file.Target, file.Aside);
+        const bool oldInPlace = !asideAlready && Exists(file.Target, leaf);
+        // The aside name was looked at while staging only by this run, for a target that
+        // was there then; otherwise the old file goes aside under a name looked at now.
+        const bool asideLookedAt = !resuming && !file.WasNew;
+        const bool newAside = oldInPlace && !asideLookedAt;
+        if (newAside)
+            file.Aside = zip::FreeAsideName(FolderHolding(file.Target), leaf, FolderHolding(file.Target).ChildPath(leaf));
+        file.HasOld = asideAlready || oldInPlace;
+        FRecord.Moving(file.Target, file.HasOld, newAside ? file.Aside : std::string());
+        file.Moving = true;
         if (oldInPlace) {
             KillInstallHereForTests("move");
             Move(file.Target, leaf, file.Aside);
@@ -245,6 +262,22 @@ void TInstallation::MoveIntoPlace(TInstalledFile& file, bool resuming)
     }
     file.Placed = true;
     FRecord.Placed(file.Target);
+}
+
+bool TInstallation::MoveInNewFile(TInstalledFile& file, const std::string& leaf)
+{
+    // Most targets of an update are there already or not at all: one that was not there
+    // when it was staged is moved in without a look first, unless something took its
+    // name since (then nothing has moved, and it is placed as a replacement).
+    FRecord.Moving(file.Target, false);
+    file.Moving = true;
+    file.HasOld = false;
+    KillInstallHereForTests("move");
+    if (!FolderHolding(file.Target).MoveClosedFileIfFree(file.Temporary, leaf))
+        return false;
+    file.Placed = true;
+    FRecord.Placed(file.Target);
+    return true;
 }
 
 void TInstallation::RemoveAsideFiles()
@@ -282,7 +315,9 @@ void TInstallation::UndoFile(TInstalledFile& file)
             KillInstallHereForTests("undo");
             Move(file.Target, leaf, file.Temporary);
         }
-        if (Exists(file.Target, file.Aside)) {
+        // The aside name is this install's only once its moving line says an old file
+        // goes there; before, it was not looked at, and another file may have it.
+        if (file.HasOld && Exists(file.Target, file.Aside)) {
             KillInstallHereForTests("undo");
             Move(file.Target, file.Aside, leaf);
         }

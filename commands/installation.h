@@ -74,6 +74,9 @@ private:
 
     // resuming: the install was interrupted, and the old file may be aside already.
     void MoveIntoPlace(TInstalledFile& file, bool resuming);
+    // Moves a file whose target was not there when it was staged into place; false, with
+    // nothing moved, when something is there now.
+    bool MoveInNewFile(TInstalledFile& file, const std::string& leaf);
     // Whether file's new version is in place, as the record and what is there tell.
     bool IsPlaced(const TInstalledFile& file);
     void UndoFile(TInstalledFile& file);
@@ -99,6 +102,7 @@ private:
     std::map<std::string, std::size_t> FStaged;
     // The aside name the target being staged takes.
     std::string FNextAside;
+    bool FNextWasNew = false;
     bool FEnded = false;
     std::string FHeldFolderName;
     std::optional<platform::TDirectoryHandle> FHeldFolder;

@@ -16,8 +16,9 @@
 //   mkdirat, fstatat (AT_SYMLINK_NOFOLLOW), readlinkat, renameat and unlinkat. A new file
 //   is held with an exclusive flock from its creation through its rename; whoever takes
 //   the lock of a file nobody holds checks that the name still leads to the locked file
-//   (device and inode) before it removes it, and the creator checks the same after
-//   locking its own new file, which a remover may have taken in the instant between.
+//   (device and inode) before it removes it, and unlinks it before it lets go; the
+//   creator, after locking its own new file, checks that the file still has a name, since
+//   a remover may have taken it in the instant between.
 // - Windows: a folder HANDLE opened with FILE_FLAG_BACKUP_SEMANTICS |
 //   FILE_FLAG_OPEN_REPARSE_POINT and without FILE_SHARE_DELETE, so that no folder on the
 //   walked way can be renamed, removed or replaced by a link while it is held; children
@@ -102,6 +103,8 @@ public:
     // 0 when name is missing or is a file that may be replaced; otherwise the system's
     // error code for why not, as platform::ReplaceRefusal (file_system.h) gives it.
     int ReplaceRefusal(const std::string& name) const;
+    // The same, and exists receives whether anything is named name, from the same look.
+    int ReplaceRefusal(const std::string& name, bool& exists) const;
     // The new file takes over what the host keeps outside the data of the regular file
     // name (POSIX: its permission bits and, where allowed, its owner); nothing when there
     // is no regular file of that name.
@@ -115,6 +118,10 @@ public:
     // Moves the file (or link) from to the name to in this folder in one step, replacing a
     // file there; EFCreateError naming to when the system refuses.
     void MoveClosedFile(const std::string& from, const std::string& to) const;
+    // Moves the file (or link) from to the name to in one step when nothing is named to:
+    // false, with nothing moved, when something is. EFCreateError naming to when the
+    // system refuses for another reason.
+    bool MoveClosedFileIfFree(const std::string& from, const std::string& to) const;
     // Removes the folder name when it is empty; false otherwise.
     bool RemoveEmptyFolder(const std::string& name) const;
     // 0 when the file name may be moved away now; otherwise the system's error code for

@@ -10,6 +10,7 @@
 #include "support/extraction_fixture.h"
 #include "support/file_tree.h"
 #include "support/tree_snapshot.h"
+#include "zip/archive/replacement_file.h"
 #include "zip/format/zip_messages.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,38 @@ TEST_F(Install, SucceedsAsExtractingEntryByEntryWithNothingChangedBeforeTheMoves
     }
     EXPECT_EQ(fs::status(PathOf(Target("new/locked.txt"))).permissions(),
               fs::status(PathOf(HostPath(other, "new/locked.txt"))).permissions());
+}
+
+// A new file's aside name is not looked at while staging. A file that takes the target's
+// name before the moves is replaced all the same, going aside under a free name; a file
+// that has the unchecked name meanwhile is nobody's business of the install's.
+TEST_F(Install, AFileThatTurnsUpBeforeTheMovesIsReplacedAndAFileOfTheAsideNameIsLeftAlone)
+{
+    const std::string staleAside = Target(zip::FirstAsideName("new.txt"));
+    WriteFileText(staleAside, "someone's own");
+    const std::string archive = WriteArchive({StoredEntry("new.txt", "from the update"), StoredEntry("b.txt", "b")});
+    const auto turnsUp = [&] { WriteFileText(Target("new.txt"), "turned up meanwhile"); };
+    ASSERT_EQ(ErrorOf([&] { commands::UnpackArchive(archive, Destination(), {}, turnsUp); }), "no error");
+    EXPECT_EQ(ReadFileText(Target("new.txt")), "from the update");
+    EXPECT_EQ(ReadFileText(staleAside), "someone's own");
+    EXPECT_EQ(LeftoversInDestination(), std::vector<std::string>{zip::FirstAsideName("new.txt")});
+}
+
+// Undoing the moves puts a new file back beside its target and brings no file of its
+// unchecked aside name into its place.
+TEST_F(Install, AFailedMoveUndoesTheNewFilesLeavingAFileOfTheirAsideNameAlone)
+{
+    WriteFileText(Target(zip::FirstAsideName("new.txt")), "someone's own");
+    const std::string archive = WriteArchive({StoredEntry("new.txt", "new"), StoredEntry("readme.txt", "new readme")});
+    const TTreeSnapshot before = SnapshotOf(PathOf(Destination()));
+    // The staged readme goes missing: its move into place fails after new.txt is in.
+    const auto loseStagedReadme = [&] {
+        for (const auto& [name, item] : ReadTree(PathOf(Destination())))
+            if (name.starts_with(".readme.txt.") && name.ends_with(".part"))
+                fs::remove(PathOf(Target(name)));
+    };
+    EXPECT_NE(ErrorOf([&] { commands::UnpackArchive(archive, Destination(), {}, loseStagedReadme); }), "no error");
+    EXPECT_EQ(SnapshotOf(PathOf(Destination())), before);
 }
 
 TEST_F(Install, AFailureInAMissingDestinationLeavesNoFolder)

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -146,7 +147,10 @@ std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& 
             return nullptr;
         RaiseCreateError(ChildPath(name), errno);
     }
-    if (!SameFile(FHandle, name, handle))
+    // A remover that took the file before the lock unlinked it before letting go: the
+    // file then has no name left (its name may lead to another file by now).
+    struct stat info {};
+    if (::fstat(handle, &info) != 0 || info.st_nlink == 0)
         return nullptr;
     return file;
 }
@@ -183,10 +187,18 @@ bool TDirectoryHandle::RemoveUnusedFile(const std::string& name) const
 
 int TDirectoryHandle::ReplaceRefusal(const std::string& name) const
 {
-    // Links are followed here, as for a path: the check only reads, and a link itself is
-    // replaced by the rename, never written through.
+    bool exists = false;
+    return ReplaceRefusal(name, exists);
+}
+
+int TDirectoryHandle::ReplaceRefusal(const std::string& name, bool& exists) const
+{
+    // A link is judged by what it leads to, as for a path: the check only reads, and a
+    // link itself is replaced by the rename, never written through. One that leads nowhere
+    // is there all the same.
     struct stat info {};
-    if (::fstatat(FHandle, name.c_str(), &info, 0) != 0)
+    exists = ::fstatat(FHandle, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists || (S_ISLNK(info.st_mode) && ::fstatat(FHandle, name.c_str(), &info, 0) != 0))
         return 0;
     if (S_ISDIR(info.st_mode))
         return EISDIR;
@@ -218,6 +230,21 @@ void TDirectoryHandle::MoveClosedFile(const std::string& from, const std::string
 {
     if (::renameat(FHandle, from.c_str(), FHandle, to.c_str()) != 0)
         RaiseCreateError(ChildPath(to), errno);
+}
+
+bool TDirectoryHandle::MoveClosedFileIfFree(const std::string& from, const std::string& to) const
+{
+    if (::renameat2(FHandle, from.c_str(), FHandle, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS)
+        RaiseCreateError(ChildPath(to), errno);
+    // A file system without the no-replace move: a look, then a plain move.
+    if (Exists(to))
+        return false;
+    MoveClosedFile(from, to);
+    return true;
 }
 
 bool TDirectoryHandle::RemoveEmptyFolder(const std::string& name) const

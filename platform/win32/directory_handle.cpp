@@ -226,6 +226,12 @@ int TDirectoryHandle::ReplaceRefusal(const std::string& name) const
     return platform::ReplaceRefusal(ChildPath(name));
 }
 
+int TDirectoryHandle::ReplaceRefusal(const std::string& name, bool& exists) const
+{
+    exists = Exists(name);
+    return exists ? ReplaceRefusal(name) : 0;
+}
+
 void TDirectoryHandle::TakeOverPermissions(TFileStream&, const std::string&) const
 {
     // A new file gets the access rights of its folder; the attributes come from the entry.
@@ -242,6 +248,17 @@ void TDirectoryHandle::MoveClosedFile(const std::string& from, const std::string
     if (!::MoveFileExW(win32::ToWide(ChildPath(from)).c_str(), win32::ToWide(ChildPath(to)).c_str(),
                        MOVEFILE_REPLACE_EXISTING))
         throw EFCreateError(TSystemFailure{ChildPath(to), static_cast<int>(::GetLastError())});
+}
+
+bool TDirectoryHandle::MoveClosedFileIfFree(const std::string& from, const std::string& to) const
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when to exists.
+    if (::MoveFileExW(win32::ToWide(ChildPath(from)).c_str(), win32::ToWide(ChildPath(to)).c_str(), 0))
+        return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return false;
+    throw EFCreateError(TSystemFailure{ChildPath(to), static_cast<int>(error)});
 }
 
 bool TDirectoryHandle::RemoveEmptyFolder(const std::string& name) const

@@ -163,6 +163,11 @@ std::string FreeAsideName(const platform::TDirectoryHandle& folder, const std::s
     throw platform::EFCreateError(platform::FileExistsFailure(targetPath));
 }
 
+std::string FirstAsideName(const std::string& targetName)
+{
+    return NameBeside(targetName, NameTag(targetName, 0), ASIDE_SUFFIX);
+}
+
 bool IsReplacementName(const std::string& name)
 {
     return name.size() > 1 && name.starts_with('.') &&

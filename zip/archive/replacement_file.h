@@ -69,6 +69,10 @@ void RemoveLeftoverTemporaryFiles(const platform::TDirectoryHandle& folder, cons
 std::string FreeAsideName(const platform::TDirectoryHandle& folder, const std::string& targetName,
                           const std::string& targetPath);
 
+// The aside name FreeAsideName tries first, unchecked: for a target that is not there, which
+// may never need one.
+std::string FirstAsideName(const std::string& targetName);
+
 // A name these files take (a temporary or an aside name): one that starts with '.' and
 // ends with ".part" or ".old".
 bool IsReplacementName(const std::string& name);

@@ -4,6 +4,7 @@
 #include "zip/codecs/zlib_errors.h"
 
 #include <algorithm>
+#include <memory>
 #include <isa-l/igzip_lib.h>
 #include <utility>
 #include <zlib.h>
@@ -20,7 +21,11 @@ class TIsalInflateStream : public TCodecStream {
 public:
     TIsalInflateStream(platform::TStream& source, TCodecProgress progress)
         : TCodecStream(std::move(progress)), FSource(source), FSourcePosition(source.Position()),
-          FState(std::make_unique<inflate_state>()), FBuffer(INPUT_BLOCK_SIZE)
+          // Neither is cleared first: isal_inflate_init sets up all of the state a decode
+          // reads, and only what a refill wrote is read of the buffer. Clearing both cost
+          // more than decoding a small entry.
+          FState(std::make_unique_for_overwrite<inflate_state>()),
+          FBuffer(std::make_unique_for_overwrite<std::uint8_t[]>(INPUT_BLOCK_SIZE))
     {
         isal_inflate_init(FState.get());
         FState->crc_flag = ISAL_DEFLATE; // raw Deflate, no checksum: the engine checks the CRC-32
@@ -75,12 +80,12 @@ public:
 private:
     void Refill()
     {
-        const std::int64_t got = FSource.Read(FBuffer.data(), static_cast<std::int64_t>(FBuffer.size()));
+        const std::int64_t got = FSource.Read(FBuffer.get(), static_cast<std::int64_t>(INPUT_BLOCK_SIZE));
         if (got <= 0) {
             FSourceExhausted = true;
             return;
         }
-        FState->next_in = FBuffer.data();
+        FState->next_in = FBuffer.get();
         FState->avail_in = static_cast<std::uint32_t>(got);
         FSourcePosition = FSource.Position();
         ReportProgress();
@@ -102,7 +107,7 @@ private:
     platform::TStream& FSource;
     std::int64_t FSourcePosition;
     std::unique_ptr<inflate_state> FState;
-    platform::TBytes FBuffer;
+    std::unique_ptr<std::uint8_t[]> FBuffer;
     std::int64_t FTotalOut = 0;
     bool FEnded = false;
     bool FSourceExhausted = false;
