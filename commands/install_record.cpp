@@ -141,6 +141,15 @@ void TInstallRecord::Moving(const std::string& target, bool hasOld, const std::s
     Append("moving\t" + target + (hasOld ? "\told" : "") + (aside.empty() ? "" : "\t" + aside));
 }
 
+void TInstallRecord::Moving(const std::vector<std::string>& targets)
+{
+    if (targets.empty())
+        return;
+    for (std::size_t i = 0; i + 1 < targets.size(); ++i)
+        AppendLater("moving\t" + targets[i]);
+    Append("moving\t" + targets.back());
+}
+
 void TInstallRecord::Placed(const std::string& target)
 {
     AppendLater("placed\t" + target);

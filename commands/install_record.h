@@ -80,6 +80,8 @@ public:
     void Placing(const std::vector<TInstalledFile>& files);
     // aside: given when it differs from the staged line's.
     void Moving(const std::string& target, bool hasOld, const std::string& aside = "");
+    // The moving lines of several targets without an old file, in one write.
+    void Moving(const std::vector<std::string>& targets);
     void Placed(const std::string& target);
     void Undone(const std::string& target);
 

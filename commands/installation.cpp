@@ -217,8 +217,12 @@ void TInstallation::Place()
     try {
         FRecord.Placing(FSteps.Files);
         FSteps.Placing = true;
-        for (TInstalledFile& file : FSteps.Files)
-            MoveIntoPlace(file, false);
+        std::size_t announced = 0;
+        for (std::size_t i = 0; i < FSteps.Files.size(); ++i) {
+            if (i >= announced)
+                announced = AnnounceNewFileMoves(i);
+            MoveIntoPlace(FSteps.Files[i], false);
+        }
     } catch (...) {
         // Put back what was moved; what cannot be stays in the record.
         if (Undo() == nullptr)
@@ -264,13 +268,27 @@ void TInstallation::MoveIntoPlace(TInstalledFile& file, bool resuming)
     FRecord.Placed(file.Target);
 }
 
+std::size_t TInstallation::AnnounceNewFileMoves(std::size_t first)
+{
+    // A moving line says a move may have begun: recovery tells from what is there whether
+    // it did, so lines noted ahead of their moves cost nothing but a look.
+    constexpr std::size_t BATCH = 256;
+    std::vector<std::string> targets;
+    std::size_t next = first;
+    for (; next < FSteps.Files.size() && next - first < BATCH && FSteps.Files[next].WasNew; ++next) {
+        targets.push_back(FSteps.Files[next].Target);
+        FSteps.Files[next].Moving = true;
+    }
+    FRecord.Moving(targets);
+    return std::max(next, first + 1);
+}
+
 bool TInstallation::MoveInNewFile(TInstalledFile& file, const std::string& leaf)
 {
     // Most targets of an update are there already or not at all: one that was not there
     // when it was staged is moved in without a look first, unless something took its
-    // name since (then nothing has moved, and it is placed as a replacement).
-    FRecord.Moving(file.Target, false);
-    file.Moving = true;
+    // name since (then nothing has moved, and it is placed as a replacement). Its moving
+    // line is in the record already (AnnounceNewFileMoves).
     file.HasOld = false;
     KillInstallHereForTests("move");
     if (!FolderHolding(file.Target).MoveClosedFileIfFree(file.Temporary, leaf))

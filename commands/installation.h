@@ -25,10 +25,10 @@
 #include "zip/archive/zip_file.h"
 
 #include <exception>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace commands {
@@ -77,6 +77,9 @@ private:
     // Moves a file whose target was not there when it was staged into place; false, with
     // nothing moved, when something is there now.
     bool MoveInNewFile(TInstalledFile& file, const std::string& leaf);
+    // Notes in the record, at once, the moves of the new files from first on (up to a batch):
+    // the index after the last one noted.
+    std::size_t AnnounceNewFileMoves(std::size_t first);
     // Whether file's new version is in place, as the record and what is there tell.
     bool IsPlaced(const TInstalledFile& file);
     void UndoFile(TInstalledFile& file);
@@ -99,7 +102,7 @@ private:
     TInstallRecord FRecord;
     TInstallSteps FSteps;
     // Each staged target's place in FSteps.Files.
-    std::map<std::string, std::size_t> FStaged;
+    std::unordered_map<std::string, std::size_t> FStaged;
     // The aside name the target being staged takes.
     std::string FNextAside;
     bool FNextWasNew = false;

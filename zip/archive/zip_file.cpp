@@ -132,6 +132,7 @@ void TZipFile::Close()
             Zip.FMode = zmClosed;
             Zip.FOpenArchive.reset();
             Zip.FEntrySpans.reset();
+            Zip.FLastFileTime.reset();
             Zip.FFiles.clear();
             Zip.FStream = nullptr;
             Zip.FFileStream.reset();

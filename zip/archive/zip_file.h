@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zip {
@@ -230,6 +231,13 @@ private:
     // bytes do not decode (a prepared header may carry bytes that are not in its encoding).
     std::string DisplayNameOf(const TZipHeader& Header) const;
     void WriteCentralDirectory();
+    // The seconds since the epoch of an entry's MS-DOS date and time, read as local time;
+    // none when it is no valid date, or the zone has no such time.
+    std::optional<std::int64_t> FileTimeOf(std::uint32_t PackedDateTime);
+
+    // The date turned into seconds last: the entries of an archive mostly share a few
+    // dates, and each turning reads the time zone's rules from the disk again.
+    std::optional<std::pair<std::uint32_t, std::optional<std::int64_t>>> FLastFileTime;
 };
 
 } // namespace zip

@@ -40,17 +40,6 @@ void RefuseUnreplaceableTarget(const platform::TDirectoryHandle& folder, const s
         throw platform::EFCreateError(platform::TSystemFailure{path, refusal});
 }
 
-// The local header's date, as local time; an invalid date leaves the file's times alone.
-// A file system that refuses the time is not an error.
-void RestoreModificationTime(platform::TFileStream& file, std::uint32_t packedDateTime)
-{
-    platform::TDateTime local;
-    if (!WinFileDateToDateTime(packedDateTime, local))
-        return;
-    if (const auto seconds = platform::LocalToUnixTime(local))
-        platform::SetFileLastWriteTime(file, *seconds);
-}
-
 // Only entries made on MS-DOS carry MS-DOS attributes; a refusal is not an error. Set
 // after the time, so that a read-only result cannot block it.
 void RestoreDosAttributes(platform::TFileStream& file, const TZipHeader& entry)
@@ -60,6 +49,18 @@ void RestoreDosAttributes(platform::TFileStream& file, const TZipHeader& entry)
 }
 
 } // namespace
+
+std::optional<std::int64_t> TZipFile::FileTimeOf(std::uint32_t PackedDateTime)
+{
+    if (FLastFileTime && FLastFileTime->first == PackedDateTime)
+        return FLastFileTime->second;
+    platform::TDateTime local;
+    std::optional<std::int64_t> seconds;
+    if (WinFileDateToDateTime(PackedDateTime, local))
+        seconds = platform::LocalToUnixTime(local);
+    FLastFileTime.emplace(PackedDateTime, seconds);
+    return seconds;
+}
 
 void TZipFile::CheckEntryDoesNotOverlap(int Index)
 {
@@ -149,7 +150,10 @@ TZipFile::TExtractedBeside TZipFile::WriteBeside(int Index, const std::string& P
     platform::TFileStream& file = written.File->Stream();
     CopyCheckedEntryData(*data, &file, entry, written.EntryName);
     ReportProgress(entry.UncompressedSize);
-    RestoreModificationTime(file, localHeader.ModifiedDateTime);
+    // The local header's date, as local time; an invalid date leaves the file's times
+    // alone. A file system that refuses the time is not an error.
+    if (const auto seconds = FileTimeOf(localHeader.ModifiedDateTime))
+        platform::SetFileLastWriteTime(file, *seconds);
     RestoreDosAttributes(file, entry);
     return written;
 }
