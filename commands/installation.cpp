@@ -116,18 +116,19 @@ void TInstallation::Stage(zip::TZipFile& archive, int index)
     KillInstallHereForTests("staged");
 }
 
-std::shared_ptr<const platform::TDirectoryHandle> TInstallation::OpenStagingFolder(const zip::TExtractTarget& target,
-                                                                                   const std::string& entryName)
+zip::TZipFile::TTargetFolder TInstallation::OpenStagingFolder(const zip::TExtractTarget& target,
+                                                              const std::string& entryName)
 {
     RefuseRecordName(target, entryName);
     RefuseFileOnTheWay(target, entryName);
     ReachStagingFolder(target, entryName);
-    if (!target.IsFolder) {
-        RefuseUnplaceableTarget(*FStagingFolder, target);
-        FSteps.StagingTargets.push_back(NameOf(target));
-        FRecord.Stage(NameOf(target));
-    }
-    return FStagingFolder;
+    if (target.IsFolder)
+        return {FStagingFolder};
+    RefuseUnplaceableTarget(*FStagingFolder, target);
+    FSteps.StagingTargets.push_back(NameOf(target));
+    FRecord.Stage(NameOf(target));
+    // A target staged before is not there yet either: its staged file takes its place.
+    return {FStagingFolder, FNextWasNew};
 }
 
 void TInstallation::ReachStagingFolder(const zip::TExtractTarget& target, const std::string& entryName)

@@ -52,8 +52,7 @@ public:
 private:
     // The folder opener of staging: the checks against what this install stages, the
     // folders it makes noted, the target refused as extraction refuses it.
-    std::shared_ptr<const platform::TDirectoryHandle> OpenStagingFolder(const zip::TExtractTarget& target,
-                                                                        const std::string& entryName);
+    zip::TZipFile::TTargetFolder OpenStagingFolder(const zip::TExtractTarget& target, const std::string& entryName);
     // The folder that receives target's staged file or folder: the one of the entry before
     // when it is the same (most entries follow others of their folder), else reached and
     // made as extraction does.

@@ -176,6 +176,10 @@ TEST_F(Install, SucceedsAsExtractingEntryByEntryWithNothingChangedBeforeTheMoves
         StoredEntry("new/deeper/file.txt", "new file"), StoredEntry("twice.txt", "second, which wins"),
         ReadOnlyDosEntry("new/locked.txt", "read-only")};
     const std::string archive = WriteArchive(entries);
+    // A replaced file keeps its permission bits (where the host has them).
+    const fs::perms readmePerms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(PathOf(Target("readme.txt")), readmePerms);
+    const fs::perms readmeBefore = fs::status(PathOf(Target("readme.txt"))).permissions();
     const TTreeSnapshot before = SnapshotOf(PathOf(Destination()));
     std::vector<std::string> progressed;
     const zip::TZipProgressEvent onProgress = [&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader&,
@@ -203,6 +207,7 @@ TEST_F(Install, SucceedsAsExtractingEntryByEntryWithNothingChangedBeforeTheMoves
     EXPECT_EQ(progressed.back(), Target("new/locked.txt"));
     EXPECT_EQ(LeftoversInDestination(), std::vector<std::string>{});
     EXPECT_EQ(ReadFileText(Target("twice.txt")), "second, which wins");
+    EXPECT_EQ(fs::status(PathOf(Target("readme.txt"))).permissions(), readmeBefore);
     const auto installed = ReadTree(PathOf(Destination()));
 
     // The same update extracted entry by entry over the same installation.

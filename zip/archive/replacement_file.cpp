@@ -81,11 +81,12 @@ TReplacementFile::TReplacementFile(std::string targetPath)
 }
 
 TReplacementFile::TReplacementFile(std::shared_ptr<const platform::TDirectoryHandle> folder, std::string targetName,
-                                   std::string targetPath)
+                                   std::string targetPath, bool targetMissing)
     : FFolder(std::move(folder)), FTargetName(std::move(targetName)), FTargetPath(std::move(targetPath))
 {
     CreateTemporaryFile();
-    FFolder->TakeOverPermissions(*FStream, FTargetName);
+    if (!targetMissing)
+        FFolder->TakeOverPermissions(*FStream, FTargetName);
 }
 
 TReplacementFile::~TReplacementFile()

@@ -28,9 +28,11 @@ class TReplacementFile {
 public:
     // The target by path: its folder is opened once, by that path.
     explicit TReplacementFile(std::string targetPath);
-    // The target targetName in an open folder; targetPath names it in messages.
+    // The target targetName in an open folder; targetPath names it in messages. With
+    // targetMissing (the caller looked just now, and nothing is named targetName), there
+    // are no permissions to take over, and none are looked for.
     TReplacementFile(std::shared_ptr<const platform::TDirectoryHandle> folder, std::string targetName,
-                     std::string targetPath);
+                     std::string targetPath, bool targetMissing = false);
     ~TReplacementFile();
     TReplacementFile(const TReplacementFile&) = delete;
     TReplacementFile& operator=(const TReplacementFile&) = delete;

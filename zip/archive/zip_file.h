@@ -125,12 +125,20 @@ public:
     void Extract(const std::string& FileName, const std::string& Path = "", bool CreateSubdirs = true);
     void ExtractAll(const std::string& Path = "");
 
+    // The folder that receives an extracted entry, as its opener found it. The handle is
+    // shared, so that a caller extracting many entries into one folder may hand out the
+    // same open folder for each.
+    struct TTargetFolder {
+        std::shared_ptr<const platform::TDirectoryHandle> Handle;
+        // Nothing was named the target when the opener looked: the new file has no
+        // permissions to take over.
+        bool TargetMissing = false;
+    };
     // Opens the folder that receives an extracted entry: for a file its parent, for a
     // folder entry the folder itself, creating what is missing. It refuses a target that
-    // may not be replaced by raising. Shared, so that a caller extracting many entries
-    // into one folder may hand out the same open folder for each.
-    using TTargetFolderOpener = std::function<std::shared_ptr<const platform::TDirectoryHandle>(
-        const TExtractTarget& Target, const std::string& EntryName)>;
+    // may not be replaced by raising.
+    using TTargetFolderOpener =
+        std::function<TTargetFolder(const TExtractTarget& Target, const std::string& EntryName)>;
     // What ExtractBeside wrote: where the entry goes, under which name, and the temporary
     // file beside its target (none for a folder entry).
     struct TExtractedBeside {

@@ -32,12 +32,15 @@ bool IsEncrypted(const TZipHeader& entry, const TZipHeader& localHeader)
 }
 
 // An existing file that may not be replaced (read-only for its owner, or not a regular
-// file) fails before anything is written, even for a user who could override it.
-void RefuseUnreplaceableTarget(const platform::TDirectoryHandle& folder, const std::string& fileName,
+// file) fails before anything is written, even for a user who could override it. True
+// when nothing is named fileName.
+bool RefuseUnreplaceableTarget(const platform::TDirectoryHandle& folder, const std::string& fileName,
                                const std::string& path)
 {
-    if (const int refusal = folder.ReplaceRefusal(fileName))
+    bool exists = false;
+    if (const int refusal = folder.ReplaceRefusal(fileName, exists))
         throw platform::EFCreateError(platform::TSystemFailure{path, refusal});
+    return !exists;
 }
 
 // Only entries made on MS-DOS carry MS-DOS attributes; a refusal is not an error. Set
@@ -144,9 +147,10 @@ TZipFile::TExtractedBeside TZipFile::WriteBeside(int Index, const std::string& P
         return written;
     }
     // From here on the target's folder is reached only through its handle.
-    std::shared_ptr<const platform::TDirectoryHandle> folder = OpenFolder(target, written.EntryName);
+    TTargetFolder folder = OpenFolder(target, written.EntryName);
     FCurrentFile = target.Path;
-    written.File = std::make_unique<TReplacementFile>(std::move(folder), target.Segments.back(), target.Path);
+    written.File = std::make_unique<TReplacementFile>(std::move(folder.Handle), target.Segments.back(), target.Path,
+                                                      folder.TargetMissing);
     platform::TFileStream& file = written.File->Stream();
     CopyCheckedEntryData(*data, &file, entry, written.EntryName);
     ReportProgress(entry.UncompressedSize);
@@ -167,9 +171,10 @@ TZipFile::TExtractedBeside TZipFile::ExtractBeside(int Index, const std::string&
 void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
 {
     const auto openFolder = [CreateSubdirs](const TExtractTarget& target, const std::string& entryName) {
-        auto folder = std::make_shared<const platform::TDirectoryHandle>(OpenTargetFolder(target, entryName, CreateSubdirs));
+        TTargetFolder folder{
+            std::make_shared<const platform::TDirectoryHandle>(OpenTargetFolder(target, entryName, CreateSubdirs))};
         if (!target.IsFolder)
-            RefuseUnreplaceableTarget(*folder, target.Segments.back(), target.Path);
+            folder.TargetMissing = RefuseUnreplaceableTarget(*folder.Handle, target.Segments.back(), target.Path);
         return folder;
     };
     const TExtractedBeside written = WriteBeside(Index, Path, CreateSubdirs, openFolder);
