@@ -171,7 +171,7 @@ TPreparedFile TZipFile::PrepareFile(const std::string& FileName, const std::stri
     const bool nameFromPath = ArchiveFileName.empty();
     const std::string entryName = nameFromPath ? platform::ExtractFileName(FileName) : ArchiveFileName;
     CheckEntryNameComesBackOut(entryName, nameFromPath ? TEntryNameScope::FileNamePart : NameScope,
-                               platform::ExpandFileName(FileName));
+                               [&] { return platform::ExpandFileName(FileName); });
 
     TZipHeader& header = prepared.Header;
     header.CompressionMethod = Compression;
@@ -211,7 +211,7 @@ void TZipFile::AddFolderEntry(const std::string& FolderName, const std::string& 
     if (entryName.empty())
         throw EZipException(TZipMessage::SZipFileNameEmpty);
     CheckEntryNameComesBackOut(entryName, nameFromPath ? TEntryNameScope::FileNamePart : NameScope,
-                               platform::ExpandFileName(FolderName));
+                               [&] { return platform::ExpandFileName(FolderName); });
 
     // Stored and empty, with the folder bit, as every ZIP tool writes a folder; extraction
     // takes the final '/' for a folder.

@@ -24,13 +24,19 @@ std::string Named(const char* message, const std::string& shownName)
 
 void CheckEntryNameComesBackOut(const std::string& name, TEntryNameScope scope, const std::string& shownName)
 {
+    CheckEntryNameComesBackOut(name, scope, [&] { return shownName; });
+}
+
+void CheckEntryNameComesBackOut(const std::string& name, TEntryNameScope scope,
+                                const std::function<std::string()>& shownName)
+{
     if (!platform::IsWellFormedUTF8(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()))
-        throw platform::EEncodingError(Named(platform::SNoMappingForUnicode, shownName));
+        throw platform::EEncodingError(Named(platform::SNoMappingForUnicode, shownName()));
     if (name.find(':') != std::string::npos)
-        throw platform::EPathError(Named(platform::SPathFormatNotSupported, shownName));
+        throw platform::EPathError(Named(platform::SPathFormatNotSupported, shownName()));
     for (const char c : name) {
         if (IsRefusedCharacter(c) || (c == '\\' && scope != TEntryNameScope::WithFolders))
-            throw platform::EPathError(Named(platform::SInvalidCharsInPath, shownName));
+            throw platform::EPathError(Named(platform::SInvalidCharsInPath, shownName()));
     }
 }
 

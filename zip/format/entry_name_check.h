@@ -1,6 +1,8 @@
 // The names this program writes into an archive must come back out of it on every host.
 #pragma once
 
+#include <functional>
+#include <functional>
 #include <string>
 
 namespace zip {
@@ -19,5 +21,13 @@ enum class TEntryNameScope {
 // folder tree, a '\', which extraction would take for a folder separator. The message
 // ends with shownName, quoted.
 void CheckEntryNameComesBackOut(const std::string& name, TEntryNameScope scope, const std::string& shownName);
+// The same, with the name shown worked out only for a refusal (a source's absolute path
+// costs a look at the current folder).
+void CheckEntryNameComesBackOut(const std::string& name, TEntryNameScope scope,
+                                const std::function<std::string()>& shownName);
+// The same, with the name shown worked out only for a refusal (a source's absolute path
+// costs a look at the current folder).
+void CheckEntryNameComesBackOut(const std::string& name, TEntryNameScope scope,
+                                const std::function<std::string()>& shownName);
 
 } // namespace zip
