@@ -141,13 +141,16 @@ void TInstallRecord::Moving(const std::string& target, bool hasOld, const std::s
     Append("moving\t" + target + (hasOld ? "\told" : "") + (aside.empty() ? "" : "\t" + aside));
 }
 
-void TInstallRecord::Moving(const std::vector<std::string>& targets)
+void TInstallRecord::Moving(const std::vector<std::pair<std::string, bool>>& moves)
 {
-    if (targets.empty())
+    if (moves.empty())
         return;
-    for (std::size_t i = 0; i + 1 < targets.size(); ++i)
-        AppendLater("moving\t" + targets[i]);
-    Append("moving\t" + targets.back());
+    const auto line = [](const std::pair<std::string, bool>& move) {
+        return "moving\t" + move.first + (move.second ? "\told" : "");
+    };
+    for (std::size_t i = 0; i + 1 < moves.size(); ++i)
+        AppendLater(line(moves[i]));
+    Append(line(moves.back()));
 }
 
 void TInstallRecord::Placed(const std::string& target)

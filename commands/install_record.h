@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace commands {
@@ -80,8 +81,9 @@ public:
     void Placing(const std::vector<TInstalledFile>& files);
     // aside: given when it differs from the staged line's.
     void Moving(const std::string& target, bool hasOld, const std::string& aside = "");
-    // The moving lines of several targets without an old file, in one write.
-    void Moving(const std::vector<std::string>& targets);
+    // The moving lines of several targets (each with whether it has an old file), in one
+    // write.
+    void Moving(const std::vector<std::pair<std::string, bool>>& moves);
     void Placed(const std::string& target);
     void Undone(const std::string& target);
 

@@ -221,7 +221,7 @@ void TInstallation::Place()
         std::size_t announced = 0;
         for (std::size_t i = 0; i < FSteps.Files.size(); ++i) {
             if (i >= announced)
-                announced = AnnounceNewFileMoves(i);
+                announced = AnnounceMoves(i);
             MoveIntoPlace(FSteps.Files[i], false);
         }
     } catch (...) {
@@ -240,21 +240,14 @@ void TInstallation::MoveIntoPlace(TInstalledFile& file, bool resuming)
 {
     const std::string leaf = LeafOf(file.Target);
     try {
-        if (!resuming && file.WasNew && MoveInNewFile(file, leaf))
-            return;
-        // Only an interrupted install can have moved the old file aside already, and only
-        // when its record says so.
-        const bool asideAlready = resuming && file.HasOld && Exists(file.Target, file.Aside);
-        const bool oldInPlace = !asideAlready && Exists(file.Target, leaf);
-        // The aside name was looked at while staging only by this run, for a target that
-        // was there then; otherwise the old file goes aside under a name looked at now.
-        const bool asideLookedAt = !resuming && !file.WasNew;
-        const bool newAside = oldInPlace && !asideLookedAt;
-        if (newAside)
-            file.Aside = zip::FreeAsideName(FolderHolding(file.Target), leaf, FolderHolding(file.Target).ChildPath(leaf));
-        file.HasOld = asideAlready || oldInPlace;
-        FRecord.Moving(file.Target, file.HasOld, newAside ? file.Aside : std::string());
-        file.Moving = true;
+        // As announced (AnnounceMoves), unless the moves are resumed or a new file's name
+        // was taken since staging.
+        bool oldInPlace = file.HasOld;
+        if (resuming || file.WasNew) {
+            if (!resuming && MoveInNewFile(file, leaf))
+                return;
+            oldInPlace = NoteMovesAfterALook(file, leaf, resuming);
+        }
         if (oldInPlace) {
             KillInstallHereForTests("move");
             Move(file.Target, leaf, file.Aside);
@@ -269,19 +262,39 @@ void TInstallation::MoveIntoPlace(TInstalledFile& file, bool resuming)
     FRecord.Placed(file.Target);
 }
 
-std::size_t TInstallation::AnnounceNewFileMoves(std::size_t first)
+bool TInstallation::NoteMovesAfterALook(TInstalledFile& file, const std::string& leaf, bool resuming)
+{
+    // Only an interrupted install can have moved the old file aside already, and only
+    // when its record says so.
+    const bool asideAlready = resuming && file.HasOld && Exists(file.Target, file.Aside);
+    const bool oldInPlace = !asideAlready && Exists(file.Target, leaf);
+    // The aside name was looked at while staging only for a target that was there then,
+    // and only this run knows it was; otherwise the old file goes aside under a name
+    // looked at now.
+    if (oldInPlace)
+        file.Aside = zip::FreeAsideName(FolderHolding(file.Target), leaf, FolderHolding(file.Target).ChildPath(leaf));
+    file.HasOld = asideAlready || oldInPlace;
+    FRecord.Moving(file.Target, file.HasOld, oldInPlace ? file.Aside : std::string());
+    file.Moving = true;
+    return oldInPlace;
+}
+
+std::size_t TInstallation::AnnounceMoves(std::size_t first)
 {
     // A moving line says a move may have begun: recovery tells from what is there whether
-    // it did, so lines noted ahead of their moves cost nothing but a look.
+    // it did, so lines noted ahead of their moves cost nothing. A target that was there
+    // when it was staged is looked at once more: its old file goes aside first.
     constexpr std::size_t BATCH = 256;
-    std::vector<std::string> targets;
-    std::size_t next = first;
-    for (; next < FSteps.Files.size() && next - first < BATCH && FSteps.Files[next].WasNew; ++next) {
-        targets.push_back(FSteps.Files[next].Target);
-        FSteps.Files[next].Moving = true;
+    std::vector<std::pair<std::string, bool>> moves;
+    const std::size_t end = std::min(FSteps.Files.size(), first + BATCH);
+    for (std::size_t next = first; next < end; ++next) {
+        TInstalledFile& file = FSteps.Files[next];
+        file.HasOld = !file.WasNew && Exists(file.Target, LeafOf(file.Target));
+        file.Moving = true;
+        moves.emplace_back(file.Target, file.HasOld);
     }
-    FRecord.Moving(targets);
-    return std::max(next, first + 1);
+    FRecord.Moving(moves);
+    return end;
 }
 
 bool TInstallation::MoveInNewFile(TInstalledFile& file, const std::string& leaf)
@@ -289,7 +302,7 @@ bool TInstallation::MoveInNewFile(TInstalledFile& file, const std::string& leaf)
     // Most targets of an update are there already or not at all: one that was not there
     // when it was staged is moved in without a look first, unless something took its
     // name since (then nothing has moved, and it is placed as a replacement). Its moving
-    // line is in the record already (AnnounceNewFileMoves).
+    // line is in the record already (AnnounceMoves).
     file.HasOld = false;
     KillInstallHereForTests("move");
     if (!FolderHolding(file.Target).MoveClosedFileIfFree(file.Temporary, leaf))
@@ -305,8 +318,8 @@ void TInstallation::RemoveAsideFiles()
     // be removed is left rather than the install reported as failed.
     for (const TInstalledFile& file : FSteps.Files) {
         try {
-            if (file.HasOld && Exists(file.Target, file.Aside))
-                Remove(file.Target, file.Aside);
+            if (file.HasOld)
+                FolderHolding(file.Target).RemoveClosedFile(file.Aside);
         } catch (const platform::EError&) {
         }
     }

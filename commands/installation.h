@@ -76,9 +76,12 @@ private:
     // Moves a file whose target was not there when it was staged into place; false, with
     // nothing moved, when something is there now.
     bool MoveInNewFile(TInstalledFile& file, const std::string& leaf);
-    // Notes in the record, at once, the moves of the new files from first on (up to a batch):
-    // the index after the last one noted.
-    std::size_t AnnounceNewFileMoves(std::size_t first);
+    // Notes in the record, at once, the moves of a batch of files from first on: the index
+    // after the last one noted.
+    std::size_t AnnounceMoves(std::size_t first);
+    // Looks at what is there, picks a free aside name for an old file in place, and notes
+    // the moves in the record: whether an old file is to go aside.
+    bool NoteMovesAfterALook(TInstalledFile& file, const std::string& leaf, bool resuming);
     // Whether file's new version is in place, as the record and what is there tell.
     bool IsPlaced(const TInstalledFile& file);
     void UndoFile(TInstalledFile& file);

@@ -122,6 +122,10 @@ public:
     // false, with nothing moved, when something is. EFCreateError naming to when the
     // system refuses for another reason.
     bool MoveClosedFileIfFree(const std::string& from, const std::string& to) const;
+    // Removes the file (or link) name, closed, that this job put there itself (an install's
+    // old file moved aside): false when it could not be removed. Windows: as
+    // RemoveUnusedFile, so that a file another program holds stays.
+    bool RemoveClosedFile(const std::string& name) const;
     // Removes the folder name when it is empty; false otherwise.
     bool RemoveEmptyFolder(const std::string& name) const;
     // 0 when the file name may be moved away now; otherwise the system's error code for

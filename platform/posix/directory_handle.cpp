@@ -247,6 +247,11 @@ bool TDirectoryHandle::MoveClosedFileIfFree(const std::string& from, const std::
     return true;
 }
 
+bool TDirectoryHandle::RemoveClosedFile(const std::string& name) const
+{
+    return ::unlinkat(FHandle, name.c_str(), 0) == 0;
+}
+
 bool TDirectoryHandle::RemoveEmptyFolder(const std::string& name) const
 {
     return ::unlinkat(FHandle, name.c_str(), AT_REMOVEDIR) == 0;

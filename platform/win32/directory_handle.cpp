@@ -261,6 +261,11 @@ bool TDirectoryHandle::MoveClosedFileIfFree(const std::string& from, const std::
     throw EFCreateError(TSystemFailure{ChildPath(to), static_cast<int>(error)});
 }
 
+bool TDirectoryHandle::RemoveClosedFile(const std::string& name) const
+{
+    return RemoveUnusedFile(name);
+}
+
 bool TDirectoryHandle::RemoveEmptyFolder(const std::string& name) const
 {
     return ::RemoveDirectoryW(win32::ToWide(ChildPath(name)).c_str()) != 0;
