@@ -14,7 +14,13 @@ JOBS=${JOBS:-$(nproc)}
 WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 SCRATCH=$(mktemp -d)
-trap 'WINEPREFIX="$SCRATCH/prefix" "$WINESERVER" -k 2>/dev/null || true; chmod -R u+w "$SCRATCH"; rm -rf "$SCRATCH"' EXIT
+stop_wine_servers() {
+  local prefix
+  for prefix in "$SCRATCH"/prefix-*; do
+    [ -d "$prefix" ] && WINEPREFIX="$prefix" "$WINESERVER" -k 2>/dev/null || true
+  done
+}
+trap 'stop_wine_servers; chmod -R u+w "$SCRATCH"; rm -rf "$SCRATCH"' EXIT
 
 build() {
   local arch=$1
@@ -53,9 +59,13 @@ PY
   "$probe" 2>/dev/null
 }
 
+# One prefix per architecture: a prefix made by 64-bit Wine before 32-bit Wine was installed
+# has no 32-bit system DLLs ("could not load kernel32.dll"), so the i686 build runs in a
+# 32-bit prefix of its own.
 start_wine() {
-  local wine=$1
-  export WINEPREFIX="$SCRATCH/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  local arch=$1 wine=$2
+  export WINEPREFIX="$SCRATCH/prefix-$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ "$arch" = i686 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
   # Dates and times are compared in UTC on both sides.
   export TZ=UTC
   if [ ! -d "$WINEPREFIX" ]; then
@@ -107,7 +117,7 @@ wine_dropped_at_start() {
 
 run_under_wine() {
   local arch=$1 wine=$2
-  start_wine "$wine"
+  start_wine "$arch" "$wine"
   echo "== Windows $arch: engine suites under $(basename "$wine") =="
   run_suites_under_wine "build/windows-$arch"
   echo "== Windows $arch: compactador-cli round trip under $(basename "$wine") =="
