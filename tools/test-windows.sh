@@ -59,9 +59,9 @@ PY
   "$probe" 2>/dev/null
 }
 
-# One prefix per architecture: a prefix made by 64-bit Wine before 32-bit Wine was installed
-# has no 32-bit system DLLs ("could not load kernel32.dll"), so the i686 build runs in a
-# 32-bit prefix of its own.
+# One prefix and one drive D: per architecture: a prefix made by 64-bit Wine before 32-bit
+# Wine was installed has no 32-bit system DLLs ("could not load kernel32.dll"), so the i686
+# build runs in a 32-bit prefix of its own, and neither build meets the other's files.
 start_wine() {
   local arch=$1 wine=$2
   export WINEPREFIX="$SCRATCH/prefix-$arch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -70,8 +70,8 @@ start_wine() {
   export TZ=UTC
   if [ ! -d "$WINEPREFIX" ]; then
     "$wine" wineboot --init >/dev/null 2>&1
-    mkdir -p "$SCRATCH/d"
-    ln -sfn "$SCRATCH/d" "$WINEPREFIX/dosdevices/d:"
+    mkdir -p "$SCRATCH/d-$arch"
+    ln -sfn "$SCRATCH/d-$arch" "$WINEPREFIX/dosdevices/d:"
     # The running Wine server lists drives as they were at its start: restart it so that
     # GetLogicalDrives sees D: too. The old server must be gone before the next program
     # starts, so that none meets a server on its way out. (A persistent server, -p, would
@@ -121,9 +121,9 @@ run_under_wine() {
   echo "== Windows $arch: engine suites under $(basename "$wine") =="
   run_suites_under_wine "build/windows-$arch"
   echo "== Windows $arch: compactador-cli round trip under $(basename "$wine") =="
-  bash tools/windows-cli-round-trip.sh "$wine" "build/windows-$arch/cli/compactador-cli.exe" "$SCRATCH/d"
+  bash tools/windows-cli-round-trip.sh "$wine" "build/windows-$arch/cli/compactador-cli.exe" "$SCRATCH/d-$arch"
   echo "== Windows $arch: the window under $(basename "$wine") in an X server =="
-  bash tools/windows-window-test.sh "$wine" "build/windows-$arch" "$SCRATCH/d"
+  bash tools/windows-window-test.sh "$wine" "build/windows-$arch" "$SCRATCH/d-$arch"
 }
 
 for arch in x86_64 i686; do
