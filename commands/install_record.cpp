@@ -29,6 +29,11 @@ bool IsNameBeside(const std::string& name)
     return zip::IsReplacementName(name) && name.find_first_of("/\\") == std::string::npos;
 }
 
+std::string MovingLine(const std::string& target, bool hasOld, const std::string& aside = "")
+{
+    return "moving\t" + target + (hasOld ? "\told" : "") + (aside.empty() ? "" : "\t" + aside);
+}
+
 TInstalledFile* FileFor(TInstallSteps& steps, const std::string& target)
 {
     const auto found = std::find_if(steps.Files.begin(), steps.Files.end(),
@@ -138,19 +143,16 @@ void TInstallRecord::Placing(const std::vector<TInstalledFile>& files)
 
 void TInstallRecord::Moving(const std::string& target, bool hasOld, const std::string& aside)
 {
-    Append("moving\t" + target + (hasOld ? "\told" : "") + (aside.empty() ? "" : "\t" + aside));
+    Append(MovingLine(target, hasOld, aside));
 }
 
 void TInstallRecord::Moving(const std::vector<std::pair<std::string, bool>>& moves)
 {
     if (moves.empty())
         return;
-    const auto line = [](const std::pair<std::string, bool>& move) {
-        return "moving\t" + move.first + (move.second ? "\told" : "");
-    };
     for (std::size_t i = 0; i + 1 < moves.size(); ++i)
-        AppendLater(line(moves[i]));
-    Append(line(moves.back()));
+        AppendLater(MovingLine(moves[i].first, moves[i].second));
+    Append(MovingLine(moves.back().first, moves.back().second));
 }
 
 void TInstallRecord::Placed(const std::string& target)

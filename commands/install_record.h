@@ -7,8 +7,9 @@
 // process, not a power loss). A line that notes a step already taken ("staged", "placed")
 // is written with the next line, which comes before any further change in the folder: a
 // kill in between leaves the record one step behind, which recovery tells from what is
-// there, as it does for a kill between the step and its line. Names are paths below the destination with '/' between
-// folders; entry names cannot hold a TAB or a line break, so these separate the fields:
+// there, as it does for a kill between the step and its line. Names are paths below the
+// destination with '/' between folders; entry names cannot hold a TAB or a line break, so
+// these separate the fields:
 //   compactador-install 1            the first line
 //   folder  <folder>                 a folder about to be created
 //   stage   <target>                 a temporary file for target about to be created

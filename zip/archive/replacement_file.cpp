@@ -73,8 +73,8 @@ platform::TDirectoryHandle OpenFolderOf(const std::string& targetPath)
 } // namespace
 
 TReplacementFile::TReplacementFile(std::string targetPath)
-    : FFolder(std::make_shared<const platform::TDirectoryHandle>(OpenFolderOf(targetPath))), FTargetName(platform::ExtractFileName(targetPath)),
-      FTargetPath(platform::ExpandFileName(targetPath))
+    : FFolder(std::make_shared<const platform::TDirectoryHandle>(OpenFolderOf(targetPath))),
+      FTargetName(platform::ExtractFileName(targetPath)), FTargetPath(platform::ExpandFileName(targetPath))
 {
     CreateTemporaryFile();
     FFolder->TakeOverPermissions(*FStream, FTargetName);
