@@ -2,7 +2,6 @@
 #include "commands/archive_commands.h"
 #include "cli/commands.h"
 #include "platform/console.h"
-#include "platform/file_contents.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,13 +52,6 @@ TPackRequest ParsePackArguments(const TArguments& args)
     return request;
 }
 
-// The list file's bytes as text, read to its end (it may be a pipe) and split exactly as
-// the window splits its list.
-std::vector<std::string> ReadSourceList(const std::string& listFile)
-{
-    return commands::SplitSourceListFile(platform::ReadFileToEnd(listFile));
-}
-
 // One line on a terminal's stderr, rewritten as each file's data is copied.
 class TProgressLine {
 public:
@@ -97,7 +89,8 @@ int RunPack(const TArguments& args)
     // nor does a list that is the archive itself.
     if (!request.ListFile.empty())
         commands::RefuseDestinationAsSource(request.Archive, request.ListFile);
-    const std::vector<std::string> sources = request.ListFile.empty() ? request.Files : ReadSourceList(request.ListFile);
+    const std::vector<std::string> sources =
+        request.ListFile.empty() ? request.Files : commands::ReadSourceListFile(request.ListFile);
     TProgressLine progressLine;
     zip::TZipProgressEvent onProgress;
     if (platform::StandardErrorIsTerminal())

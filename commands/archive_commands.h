@@ -6,6 +6,7 @@
 #include "zip/archive/zip_file.h"
 #include "zip/format/zip_records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,9 +18,18 @@ namespace commands {
 // where only the empty piece after a final line break is dropped.
 std::vector<std::string> SplitSourceLines(const std::string& text);
 
-// The lines of a saved list file: split as the window's list, after dropping a UTF-8
-// byte-order mark at its start (Windows editors save one).
-std::vector<std::string> SplitSourceListFile(const std::string& bytes);
+// The longest line a saved list file may hold, in characters: the longest path Windows
+// takes. A longer line is no path, and stops the reading at once (a list read from a pipe
+// may never end).
+inline constexpr std::size_t MAX_SOURCE_LINE_CHARACTERS = 32767;
+inline constexpr const char* SSourceLineTooLong = "Line %d of the list \"%s\" is longer than %d characters";
+
+// The lines of a saved list file, read to its end (it may be a pipe): split as the
+// window's list, after dropping a UTF-8 byte-order mark at its start (Windows editors save
+// one). A device is refused (platform::ReadFileInBlocks), and a line longer than
+// MAX_SOURCE_LINE_CHARACTERS raises platform::EError with SSourceLineTooLong (its number,
+// the list's absolute path, the bound) as soon as it is read that far.
+std::vector<std::string> ReadSourceListFile(const std::string& path);
 
 // The pack command: creates the archive at destination (used exactly as given, replacing
 // an existing file) and adds each source in order: a file under its file-name part, a

@@ -33,7 +33,7 @@ private:
 
 } // namespace
 
-std::string ReadFileToEnd(const std::string& path)
+void ReadFileInBlocks(const std::string& path, const TBlockReader& consume)
 {
     if (path.empty())
         RaiseOpenFailure(path, ENOENT);
@@ -45,21 +45,25 @@ std::string ReadFileToEnd(const std::string& path)
         RaiseOpenFailure(path, errno);
     const TDescriptor file(handle);
     struct stat info {};
-    if (::fstat(file.Handle(), &info) == 0 && S_ISDIR(info.st_mode))
-        RaiseOpenFailure(path, EISDIR);
-    std::string contents;
+    if (::fstat(file.Handle(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            RaiseOpenFailure(path, EISDIR);
+        const bool endlessDevice = S_ISBLK(info.st_mode) || (S_ISCHR(info.st_mode) && ::isatty(file.Handle()) != 1);
+        if (endlessDevice)
+            throw EFOpenError(TSystemFailure{path, 0, TFailureReason::Device});
+    }
     char block[READ_BLOCK];
     for (;;) {
         const ssize_t got = ::read(file.Handle(), block, sizeof block);
         if (got == 0)
-            return contents;
+            return;
         if (got < 0) {
             const int error = errno;
             if (error == EINTR)
                 continue;
             throw EReadError(SReadError, TSystemFailure{path, error});
         }
-        contents.append(block, static_cast<std::size_t>(got));
+        consume(block, static_cast<std::size_t>(got));
     }
 }
 
