@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (with clang), then the suites of the
 # threaded packing code under ThreadSanitizer, then the Windows cross builds under Wine
 # (tools/test-windows.sh), then the two fuzzers for a bounded time each: the reader and
-# the adding path.
+# the adding path; then the README's start command on a display of its own
+# (tools/test-start-command.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,3 +57,6 @@ echo "== fuzz the archive reader for 60 seconds =="
 bash tests/fuzz/run.sh build/sanitize/tests/fuzz/zip_reader_fuzzer 60
 echo "== fuzz adding entries for 60 seconds =="
 bash tests/fuzz/run.sh build/sanitize/tests/fuzz/zip_writer_fuzzer 60
+
+echo "== the start command, bash tools/run.sh, shows the window =="
+bash tools/test-start-command.sh
