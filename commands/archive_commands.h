@@ -38,9 +38,12 @@ std::vector<std::string> ReadSourceListFile(const std::string& path);
 // finished (central directory and end record written, file closed). Every failure (a
 // failing source, a full disk, a failure while finishing, platform::EAbort for a cancel
 // from onProgress) is raised here and leaves the destination byte for byte as it was, or
-// absent, with no temporary file left. An unusable destination, or a source that is the
-// destination itself (also a file inside a source folder), fails before any source is
-// read. onProgress, when set, follows the copying of each file.
+// absent, with no temporary file left. An unusable destination, or a source line that
+// names the destination itself, fails before any source is read. A folder's tree leaves
+// out the destination and its temporary files, so a folder packed into an archive inside
+// it packs the same entries every time, and at its top an install's record and a record
+// an install set aside (commands/install_record.h). onProgress, when set, follows the
+// copying of each file.
 void PackFiles(const std::string& destination, const std::vector<std::string>& sources,
                zip::TZipCompression method = zip::zcDeflate, zip::TZipProgressEvent onProgress = {});
 

@@ -11,6 +11,7 @@
 #include "support/source_tree.h"
 #include "support/test_support.h"
 #include "zip/archive/pack_items.h"
+#include "zip/archive/replacement_file.h"
 #include "zip/archive/zip_file.h"
 
 #include <gtest/gtest.h>
@@ -111,19 +112,73 @@ TEST_F(PackFolder, FailingLineAfterAFolderChangesNothing)
                                    {"src"});
 }
 
-TEST_F(PackFolder, DestinationInsideThePackedFolderIsNeverPackedIntoItself)
+TEST_F(PackFolder, DestinationInsideThePackedFolderIsLeftOutOfItEveryTime)
 {
     const std::string archive = HostPath(Tree, "out.zip");
-    // Not there yet: the archive being written is no part of the tree.
-    commands::PackFiles(archive, {Tree});
-    EXPECT_EQ(NamesIn(archive), SourceTreeEntries("tree"));
-    const platform::TBytes firstArchive = ReadFileBytes(archive);
-    // There now: it is a source that is the destination, refused before anything is read.
-    EXPECT_EQ(ErrorOf([&] { commands::PackFiles(archive, {Tree}); }),
+    // Not there yet the first time; there the second time, and left out as a part of the tree.
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_EQ(ErrorOf([&] { commands::PackFiles(archive, {Tree}); }), "no error") << run;
+        EXPECT_EQ(NamesIn(archive), SourceTreeEntries("tree")) << run;
+    }
+    EXPECT_EQ(FolderNames(Tree).size(), 8u); // the tree's seven names and out.zip: no temporary file
+    // A source line that names the destination is still refused before anything is read,
+    // also beside the folder that holds it.
+    const platform::TBytes packed = ReadFileBytes(archive);
+    EXPECT_EQ(ErrorOf([&] { commands::PackFiles(archive, {Tree, archive}); }),
               "Cannot open file \"" + archive +
                   "\". The process cannot access the file because it is being used by another process");
-    EXPECT_EQ(ReadFileBytes(archive), firstArchive);
-    EXPECT_EQ(FolderNames(Tree).size(), 8u); // the tree's seven names and out.zip: no temporary file
+    EXPECT_EQ(ReadFileBytes(archive), packed);
+}
+
+TEST_F(PackFolder, TemporaryFilesOfTheDestinationAreLeftOutOnlyBesideIt)
+{
+    const std::string archive = HostPath(Tree, "out.zip");
+    // A pack into the archive that was killed left its temporary file; another one is
+    // writing it right now.
+    std::string leftover;
+    {
+        zip::TReplacementFile killed(archive);
+        killed.Stream().WriteBuffer("unfinished", 10);
+        leftover = killed.Keep();
+    }
+    zip::TReplacementFile running(archive);
+    running.Stream().WriteBuffer("being written", 13);
+    // Names that only look like such files are the operator's, and so is a copy of the
+    // leftover in another folder.
+    const std::vector<std::string> lookalikes = {".out.zip.notes.part", ".a.txt.0123abcd.part", ".out.zip.old",
+                                                 "bin/" + leftover};
+    for (const std::string& name : lookalikes)
+        WriteFileText(HostPath(Tree, name), "the operator's");
+    ASSERT_EQ(ErrorOf([&] { commands::PackFiles(archive, {Tree}); }), "no error");
+    std::vector<std::string> expected = SourceTreeEntries("tree");
+    for (const std::string& name : lookalikes)
+        expected.push_back("tree/" + name);
+    std::vector<std::string> names = NamesIn(archive);
+    std::sort(expected.begin(), expected.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(fs::exists(PathOf(HostPath(Tree, leftover))));
+}
+
+// An install into the folder keeps its record at the folder's top; one it could not trust
+// is set aside there. Neither is part of the installation the folder holds, in any case;
+// the same names further down are files like any other.
+TEST_F(PackFolder, InstallRecordsAtTheTopOfTheTreeAreLeftOut)
+{
+    for (const char* name : {".compactador-install", ".COMPACTADOR-INSTALL.REJECTED", "bin/.compactador-install",
+                             "bin/.Compactador-Install.rejected"})
+        WriteFileText(HostPath(Tree, name), "record");
+    std::filesystem::create_directories(PathOf(HostPath(Tree, "empty/.compactador-install")));
+    const std::string archive = Dir / "out.zip";
+    ASSERT_EQ(ErrorOf([&] { commands::PackFiles(archive, {Tree}); }), "no error");
+    std::vector<std::string> expected = SourceTreeEntries("tree");
+    for (const char* name : {"tree/bin/.compactador-install", "tree/bin/.Compactador-Install.rejected",
+                             "tree/empty/.compactador-install/"})
+        expected.push_back(name);
+    std::vector<std::string> names = NamesIn(archive);
+    std::sort(expected.begin(), expected.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(PackFolder, DeepTreePacksWithFewFilesOpen)

@@ -155,6 +155,21 @@ TEST_P(PackInterop, PeerToolsAcceptTheArchiveAndExtractTheSameBytes)
 INSTANTIATE_TEST_SUITE_P(Methods, PackInterop, ::testing::Values("", "-0"),
                          [](const auto& info) { return std::string(*info.param ? "stored" : "deflate"); });
 
+// As Info-ZIP's zip does: the archive being made is no part of the folder packed into it.
+TEST(PackCli, FolderPackedTwiceIntoAnArchiveInsideItHasTheSameEntries)
+{
+    TTempDir dir;
+    fs::create_directory(dir.Path() / "tree");
+    WriteFileText(dir / "tree/a.txt", "a");
+    const std::string command = "cd " + ShellQuote(testing_support::Utf8Of(dir.Path())) + " && " + ShellQuote(CliPath()) +
+                                " pack tree/out.zip tree && unzip -Z1 tree/out.zip";
+    for (int run = 1; run <= 2; ++run) {
+        const TCommandResult result = RunCommand(command);
+        ASSERT_EQ(result.ExitCode, 0) << run << ": " << result.Errors;
+        EXPECT_EQ(Lines(result.Output), (std::vector<std::string>{"tree/", "tree/a.txt"})) << run;
+    }
+}
+
 TEST(PackCli, EmptyListMakesTheBareEndRecord)
 {
     TTempDir dir;

@@ -83,8 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "Cannot open file \"/dev/urandom\". It is a device, not a regular file"},
         TListCase{"null_device", "", "/dev/null", "Cannot open file \"/dev/null\". It is a device, not a regular file"},
         // A FIFO whose writer never ends its line: the reading stops at the bound.
-        TListCase{"pipe_with_an_endless_line", "mkfifo list.fifo && (tr '\\0' a < /dev/zero > list.fifo 2>/dev/null &) &&",
-                  "list.fifo", LineTooLong(1, "$/list.fifo")},
+        TListCase{"pipe_with_an_endless_line",
+                  "mkfifo list.fifo && (tr '\\0' a < /dev/zero > list.fifo 2>/dev/null &) &&", "list.fifo",
+                  LineTooLong(1, "$/list.fifo")},
         TListCase{"line_one_character_too_long",
                   "{ echo a.txt; " + LineOf(BOUND + 1, "b") + "; echo; echo a.txt; } > list.txt &&", "list.txt",
                   LineTooLong(2, "$/list.txt")},

@@ -30,7 +30,7 @@ public:
         FItems.push_back({TPackItem::TKind::File, std::move(path), std::move(entryName), nullptr});
     }
 
-    void AddTree(const std::string& folder);
+    void AddTree(const std::string& folder, const TTreeFilter& leaveOut);
 
     std::vector<TPackItem> Take() { return std::move(FItems); }
 
@@ -65,7 +65,7 @@ void TPackItemList::AddFolder(std::vector<TFolderInWalk>& walk, std::string path
     }
 }
 
-void TPackItemList::AddTree(const std::string& folder)
+void TPackItemList::AddTree(const std::string& folder, const TTreeFilter& leaveOut)
 {
     std::vector<TFolderInWalk> walk;
     AddFolder(walk, folder, TreeName(folder));
@@ -77,6 +77,8 @@ void TPackItemList::AddTree(const std::string& folder)
         }
         const platform::TFolderItem& item = current.Items[current.Next++];
         std::string path = platform::IncludeTrailingPathDelimiter(current.Path) + item.Name;
+        if (leaveOut && leaveOut(item, path, current.Path, walk.size() == 1))
+            continue;
         std::string entryName = current.EntryName + '/' + item.Name;
         // Adding a folder grows walk, after which current and item are no longer used.
         switch (item.Kind) {
@@ -99,14 +101,14 @@ std::string TreeName(const std::string& folder)
     return platform::ExtractFileName(platform::ExcludeTrailingPathDelimiter(platform::ExpandFileName(folder)));
 }
 
-std::vector<TPackItem> PackItemsOf(const std::vector<std::string>& sources)
+std::vector<TPackItem> PackItemsOf(const std::vector<std::string>& sources, const TTreeFilter& leaveOut)
 {
     TPackItemList list;
     for (const std::string& source : sources) {
         if (!list.Open())
             break;
         if (!source.empty() && platform::DirectoryExists(source))
-            list.AddTree(source);
+            list.AddTree(source, leaveOut);
         else
             list.AddFile(source, "");
     }

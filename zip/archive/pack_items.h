@@ -16,7 +16,10 @@
 // holds one folder open whatever the depth of the tree.
 #pragma once
 
+#include "platform/folder_listing.h"
+
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,9 +46,17 @@ struct TPackItem {
 // which has no name.
 std::string TreeName(const std::string& folder);
 
-// The entries the sources pack into. A folder that cannot be read ends the list with an
-// Unreadable item: nothing after the first failure is packed. The list also ends one
-// item past the most entries an archive can hold, as adding that item fails anyway.
-std::vector<TPackItem> PackItemsOf(const std::vector<std::string>& sources);
+// Says whether a name inside a folder's tree is left out of the archive, a folder with
+// everything below it: item as the folder listing gives it, path the file or folder on
+// disk, folder the folder holding it (as walked), topLevel true for the names directly
+// inside the folder a source names.
+using TTreeFilter = std::function<bool(const platform::TFolderItem& item, const std::string& path,
+                                       const std::string& folder, bool topLevel)>;
+
+// The entries the sources pack into; inside a tree, without the names leaveOut (when set)
+// leaves out. A folder that cannot be read ends the list with an Unreadable item: nothing
+// after the first failure is packed. The list also ends one item past the most entries
+// an archive can hold, as adding that item fails anyway.
+std::vector<TPackItem> PackItemsOf(const std::vector<std::string>& sources, const TTreeFilter& leaveOut = {});
 
 } // namespace zip

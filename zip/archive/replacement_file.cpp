@@ -175,4 +175,14 @@ bool IsReplacementName(const std::string& name)
            (name.ends_with(TEMPORARY_SUFFIX) || name.ends_with(ASIDE_SUFFIX));
 }
 
+bool IsTemporaryNameOf(const std::string& name, const std::string& targetName)
+{
+    if (!name.ends_with(TEMPORARY_SUFFIX))
+        return false;
+    for (int slot = 0; slot < NAME_SLOTS; ++slot)
+        if (name == TemporaryName(targetName, NameTag(targetName, slot)))
+            return true;
+    return false;
+}
+
 } // namespace zip

@@ -79,4 +79,8 @@ std::string FirstAsideName(const std::string& targetName);
 // ends with ".part" or ".old".
 bool IsReplacementName(const std::string& name);
 
+// Whether name is one of the temporary names a TReplacementFile of targetName may take in
+// the target's folder.
+bool IsTemporaryNameOf(const std::string& name, const std::string& targetName);
+
 } // namespace zip
