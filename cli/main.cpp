@@ -1,8 +1,10 @@
 // compactador-cli: the archive engine for scripts, tests and benchmarks.
+#include "cli/cancel_requests.h"
 #include "cli/commands.h"
 #include "cli/output_names.h"
 #include "cli/usage.h"
 #include "platform/console.h"
+#include "platform/errors.h"
 #include "zip/codecs/compression_registry.h"
 
 #include <exception>
@@ -50,6 +52,10 @@ int main(int argc, char** argv)
         // Output that cannot be written is a failure, not a success that printed nothing.
         platform::FinishStandardOutput();
         return exitCode;
+    } catch (const platform::EAbort& error) {
+        // Stopped by Ctrl-C or SIGTERM before anything was changed (cli/cancel_requests.h).
+        std::cerr << "compactador-cli: " << error.what() << "\n";
+        return cli::CancelledExitCode();
     } catch (const cli::EUsageError& error) {
         std::cerr << "compactador-cli: " << error.what() << "\n" << cli::USAGE;
         return 2;

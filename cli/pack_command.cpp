@@ -1,5 +1,6 @@
 // compactador-cli pack [-0] ARCHIVE [--] FILE...  |  pack [-0] ARCHIVE --from LIST
 #include "commands/archive_commands.h"
+#include "cli/cancel_requests.h"
 #include "cli/commands.h"
 #include "platform/console.h"
 
@@ -92,10 +93,17 @@ int RunPack(const TArguments& args)
     const std::vector<std::string> sources =
         request.ListFile.empty() ? request.Files : commands::ReadSourceListFile(request.ListFile);
     TProgressLine progressLine;
-    zip::TZipProgressEvent onProgress;
-    if (platform::StandardErrorIsTerminal())
-        onProgress = [&progressLine](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader& header,
-                                     std::int64_t position) { progressLine.Show(fileName, header, position); };
+    const bool showProgress = platform::StandardErrorIsTerminal();
+    // Taken once the list is read: until then a request ends the process, with nothing
+    // made yet (and a list that is a FIFO nobody writes can still be left with Ctrl-C).
+    TCancelRequests cancel;
+    // Every progress event is a point where a cancel may stop the pack, shown or not.
+    zip::TZipProgressEvent onProgress = [&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader& header,
+                                            std::int64_t position) {
+        cancel.StopIfRequested();
+        if (showProgress)
+            progressLine.Show(fileName, header, position);
+    };
     commands::PackFiles(request.Archive, sources, request.Method, std::move(onProgress));
     return 0;
 }

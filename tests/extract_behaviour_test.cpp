@@ -359,6 +359,28 @@ TEST_F(Extraction, ProgressReportsRefillsAndTheFinalSizeForTheCurrentEntry)
     EXPECT_EQ(archive.FCurrentHeader, zip::TZipHeader{});
 }
 
+// A stored entry is copied in blocks, each reported: a large one is followed, and can be
+// cancelled, while it is written, not only once it is complete.
+TEST_F(Extraction, ProgressReportsTheBlocksOfAStoredEntry)
+{
+    const platform::TBytes content = RandomBytes(3 << 20, 54321);
+    TObservedZipFile archive;
+    archive.Open(WriteArchive({StoredEntry("big.bin", content)}), zip::zmRead);
+    std::vector<std::int64_t> positions;
+    archive.SetOnProgress([&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader&,
+                              std::int64_t position) {
+        EXPECT_EQ(fileName, Target("big.bin"));
+        positions.push_back(position);
+    });
+    archive.ExtractAll(Destination());
+
+    ASSERT_GE(positions.size(), 4u); // at least one per MiB copied, then the final report
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_GT(positions.front(), 0);
+    EXPECT_EQ(positions.back(), static_cast<std::int64_t>(content.size()));
+    EXPECT_EQ(ReadFileBytes(Target("big.bin")), content);
+}
+
 TEST_F(Extraction, CurrentEntryIsClearedAfterAFailure)
 {
     TRawEntry damaged = StoredEntry("damaged.txt", "data");

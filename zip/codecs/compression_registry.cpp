@@ -32,6 +32,13 @@ std::unique_ptr<platform::TStream> MakeStored(platform::TStream& InStream, const
     return std::make_unique<TStoredStream>(InStream);
 }
 
+// Reading an entry, the stored stream reports each read as the decoders report each refill.
+std::unique_ptr<platform::TStream> MakeStoredReader(platform::TStream& InStream, const TZipFile&, const TZipHeader&,
+                                                    const TCodecProgress& Progress)
+{
+    return std::make_unique<TStoredStream>(InStream, Progress);
+}
+
 std::unique_ptr<platform::TStream> MakeDeflate(platform::TStream& InStream, const TZipFile&, const TZipHeader&,
                                                const TCodecProgress& Progress)
 {
@@ -46,7 +53,7 @@ std::unique_ptr<platform::TStream> MakeInflate(platform::TStream& InStream, cons
 std::optional<TRegisteredMethod> BuiltInMethod(TZipCompression method)
 {
     if (method == zcStored)
-        return TRegisteredMethod{{MakeStored, MakeStored}, true};
+        return TRegisteredMethod{{MakeStored, MakeStoredReader}, true};
     if (method == zcDeflate)
         return TRegisteredMethod{{MakeDeflate, MakeInflate}, true};
     return std::nullopt;
