@@ -1,5 +1,7 @@
 #include "commands/install_test_hook.h"
 
+#ifdef COMPACTADOR_TEST_HOOKS
+
 #include "platform/process_kill.h"
 
 #include <cstdlib>
@@ -10,6 +12,7 @@ namespace commands {
 namespace {
 
 constexpr const char* VARIABLE = "COMPACTADOR_TEST_KILL_INSTALL";
+constexpr const char* ANY_STEP = "any";
 
 struct TKillPoint {
     std::string Step;
@@ -34,8 +37,10 @@ void KillInstallHereForTests(const char* step)
 {
     static const TKillPoint point = KillPointFromEnvironment();
     static long reached = 0;
-    if (point.Count > 0 && point.Step == step && ++reached == point.Count)
+    if (point.Count > 0 && (point.Step == step || point.Step == ANY_STEP) && ++reached == point.Count)
         platform::KillThisProcess();
 }
 
 } // namespace commands
+
+#endif

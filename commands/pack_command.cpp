@@ -101,12 +101,14 @@ private:
     std::optional<platform::TFileIdentity> FDestinationFolder;
 };
 
-// Closes the archive (central directory and end record) and moves it into place.
+// Closes the archive (central directory and end record) and moves it into place, its data
+// and then its new name forced to the disk.
 void FinishAndReplace(zip::TZipFile& archive, zip::TReplacementFile& output)
 {
     archive.Close();
     output.FlushToDisk();
     output.ReplaceTarget();
+    output.FlushFolder();
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "zip/format/zip_exception.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace commands {
 
@@ -16,8 +18,12 @@ namespace {
 // reported as extraction reports it, for the first entry (an empty archive needs none).
 std::unique_ptr<TInstallation> OpenInstallation(zip::TZipFile& archive, const std::string& folder)
 {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(archive.FileCount()));
+    for (const zip::TZipHeader& entry : archive.FileInfos())
+        names.emplace_back(entry.FileName.begin(), entry.FileName.end());
     try {
-        return std::make_unique<TInstallation>(folder);
+        return std::make_unique<TInstallation>(folder, names);
     } catch (const platform::EDirectoryError& error) {
         if (archive.FileCount() == 0)
             return nullptr;

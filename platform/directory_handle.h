@@ -35,6 +35,7 @@
 #pragma once
 
 #include "platform/errors.h"
+#include "platform/file_mark.h"
 #include "platform/file_stream.h"
 
 #include <memory>
@@ -132,6 +133,22 @@ public:
     // why not. Windows: a file another program holds open without letting it be moved
     // gives ERROR_SHARING_VIOLATION. Elsewhere an open file never stops a move: 0.
     int InUseRefusal(const std::string& name) const;
+    // The mark of what is named name (a link itself, not followed); none when nothing is.
+    // Another failure raises EFCreateError naming the child.
+    std::optional<TFileMark> MarkOf(const std::string& name) const;
+    // Forces the folder's own entries (the names of what was created, moved or removed in
+    // it) to the disk. POSIX: fsync of the folder. Windows: nothing, NTFS journals them.
+    void FlushToDisk() const;
+    // Whether FlushFileSystem can force a whole file system to the disk at once (Linux:
+    // syncfs); where it cannot, a caller flushes each file itself (TFileStream::FlushToDisk).
+#ifdef __linux__
+    static constexpr bool CAN_FLUSH_FILE_SYSTEM = true;
+#else
+    static constexpr bool CAN_FLUSH_FILE_SYSTEM = false;
+#endif
+    // Forces everything written on the folder's file system to the disk in one call, where
+    // CAN_FLUSH_FILE_SYSTEM says the host can; elsewhere it does nothing.
+    void FlushFileSystem() const;
     // Opens the regular file name for reading and writing, creating it when missing, and
     // holds it for this process alone: while another process holds it, waits until it is
     // let go. The name leads to the held file on return (a holder may remove it before it

@@ -261,6 +261,23 @@ TEST_F(Install, AFailedMoveUndoesTheNewFilesLeavingAFileOfTheirAsideNameAlone)
     EXPECT_EQ(SnapshotOf(PathOf(Destination())), before);
 }
 
+// An update packed from a folder where a killed install left its files holds entries named
+// as an install names its own: each is installed with its own bytes, as any other entry.
+TEST_F(Install, EntriesNamedLikeAnInstallsOwnFilesAreInstalledWithTheirOwnBytes)
+{
+    std::string partName = zip::FirstAsideName("readme.txt");
+    partName.replace(partName.size() - 4, 4, ".part");
+    const std::vector<TRawEntry> entries = {
+        StoredEntry(partName, "a leftover staged file"), StoredEntry("readme.txt", "new readme"),
+        StoredEntry(zip::FirstAsideName("readme.txt"), "a leftover old file"),
+        StoredEntry(".readme.txt.0123456789abcdef-0.part", "another leftover"),
+        StoredEntry(".readme.txt.0123456789abcdef-1.old", "and another")};
+    ASSERT_EQ(ErrorOf([&] { commands::UnpackArchive(WriteArchive(entries), Destination()); }), "no error");
+    for (const TRawEntry& entry : entries)
+        EXPECT_EQ(ReadFileBytes(Target(entry.Name)), entry.Data) << entry.Name;
+    EXPECT_EQ(LeftoversInDestination().size(), 4u);
+}
+
 TEST_F(Install, AFailureInAMissingDestinationLeavesNoFolder)
 {
     const std::string archive = WriteArchive({StoredEntry("a/b.txt", "b"), DamagedEntry("c.txt", "c")});

@@ -18,14 +18,14 @@ echo "== build and test =="
 # tests, no window) cannot turn a stage into a smaller one; ctest fails when it finds no tests.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCOMPACTADOR_BUILD_TESTS=ON -DCOMPACTADOR_BUILD_GUI=ON -DCOMPACTADOR_SANITIZE=OFF -DCOMPACTADOR_TSAN=OFF \
-  -DCOMPACTADOR_FUZZ=OFF
+  -DCOMPACTADOR_FUZZ=OFF -DCOMPACTADOR_TEST_HOOKS=ON
 cmake --build build/release -j "$JOBS"
 ctest --test-dir build/release --output-on-failure --no-tests=error -j "$JOBS"
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer =="
 CC=clang CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCOMPACTADOR_BUILD_TESTS=ON -DCOMPACTADOR_BUILD_GUI=ON -DCOMPACTADOR_SANITIZE=ON -DCOMPACTADOR_TSAN=OFF \
-  -DCOMPACTADOR_FUZZ=ON
+  -DCOMPACTADOR_FUZZ=ON -DCOMPACTADOR_TEST_HOOKS=ON
 cmake --build build/sanitize -j "$JOBS"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -35,7 +35,7 @@ echo "== build and test the threaded code with ThreadSanitizer =="
 THREADED_SUITES=(add_files_test deflate_chunks_test pack_pipeline_test pack_command_test pack_folders_test pack_interop_test window_behaviour_test)
 CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCOMPACTADOR_BUILD_TESTS=ON -DCOMPACTADOR_BUILD_GUI=OFF -DCOMPACTADOR_SANITIZE=OFF -DCOMPACTADOR_TSAN=ON \
-  -DCOMPACTADOR_FUZZ=OFF
+  -DCOMPACTADOR_FUZZ=OFF -DCOMPACTADOR_TEST_HOOKS=ON
 cmake --build build/tsan -j "$JOBS" --target "${THREADED_SUITES[@]}"
 for suite in "${THREADED_SUITES[@]}"; do
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build/tsan/tests/$suite"

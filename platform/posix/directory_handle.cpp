@@ -285,4 +285,33 @@ std::unique_ptr<TFileStream> TDirectoryHandle::HoldFile(const std::string& name)
     }
 }
 
+std::optional<TFileMark> TDirectoryHandle::MarkOf(const std::string& name) const
+{
+    struct stat info {};
+    if (::fstatat(FHandle, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        RaiseCreateError(ChildPath(name), errno);
+    }
+    return TFileMark{{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+                     static_cast<std::int64_t>(info.st_size), static_cast<std::uint64_t>(info.st_nlink)};
+}
+
+void TDirectoryHandle::FlushToDisk() const
+{
+    int result;
+    while ((result = ::fsync(FHandle)) != 0 && errno == EINTR) {
+    }
+    if (result != 0)
+        RaiseCreateError(FPath, errno);
+}
+
+void TDirectoryHandle::FlushFileSystem() const
+{
+#ifdef __linux__
+    if (::syncfs(FHandle) != 0)
+        RaiseCreateError(FPath, errno);
+#endif
+}
+
 } // namespace platform

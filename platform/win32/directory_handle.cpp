@@ -318,4 +318,31 @@ std::unique_ptr<TFileStream> TDirectoryHandle::HoldFile(const std::string& name)
     }
 }
 
+std::optional<TFileMark> TDirectoryHandle::MarkOf(const std::string& name) const
+{
+    // Reading attributes is refused to no holder, whatever it shares.
+    const std::string path = ChildPath(name);
+    const HANDLE handle = ::CreateFileW(win32::ToWide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return std::nullopt;
+        throw EFCreateError(TSystemFailure{path, static_cast<int>(error)});
+    }
+    TFileStream file(handle, path);
+    return platform::MarkOf(file);
+}
+
+void TDirectoryHandle::FlushToDisk() const
+{
+    // NTFS journals the changes of a folder's names itself.
+}
+
+void TDirectoryHandle::FlushFileSystem() const
+{
+    // Flushing a whole volume needs an administrator: each file is flushed instead.
+}
+
 } // namespace platform

@@ -81,10 +81,13 @@ TReplacementFile::TReplacementFile(std::string targetPath)
 }
 
 TReplacementFile::TReplacementFile(std::shared_ptr<const platform::TDirectoryHandle> folder, std::string targetName,
-                                   std::string targetPath, bool targetMissing)
+                                   std::string targetPath, bool targetMissing, std::string temporaryName)
     : FFolder(std::move(folder)), FTargetName(std::move(targetName)), FTargetPath(std::move(targetPath))
 {
-    CreateTemporaryFile();
+    if (temporaryName.empty())
+        CreateTemporaryFile();
+    else
+        CreateNamedTemporaryFile(std::move(temporaryName));
     if (!targetMissing)
         FFolder->TakeOverPermissions(*FStream, FTargetName);
 }
@@ -119,6 +122,23 @@ void TReplacementFile::CreateTemporaryFile()
         }
     }
     throw platform::EFCreateError(platform::FileExistsFailure(FTargetPath));
+}
+
+void TReplacementFile::CreateNamedTemporaryFile(std::string name)
+{
+    try {
+        FStream = FFolder->CreateNewFile(name);
+    } catch (const platform::EFCreateError& error) {
+        RaiseCreateErrorForTarget(FTargetPath, error.Failure());
+    }
+    if (!FStream)
+        throw platform::EFCreateError(platform::FileExistsFailure(FTargetPath));
+    FTemporaryName = std::move(name);
+}
+
+void TReplacementFile::FlushFolder()
+{
+    FFolder->FlushToDisk();
 }
 
 void TReplacementFile::FlushToDisk()

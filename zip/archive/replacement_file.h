@@ -30,9 +30,11 @@ public:
     explicit TReplacementFile(std::string targetPath);
     // The target targetName in an open folder; targetPath names it in messages. With
     // targetMissing (the caller looked just now, and nothing is named targetName), there
-    // are no permissions to take over, and none are looked for.
+    // are no permissions to take over, and none are looked for. With temporaryName, the
+    // temporary file takes exactly that name, which must be free (a caller that names its
+    // own files, as an install does); EFCreateError naming the target when it is taken.
     TReplacementFile(std::shared_ptr<const platform::TDirectoryHandle> folder, std::string targetName,
-                     std::string targetPath, bool targetMissing = false);
+                     std::string targetPath, bool targetMissing = false, std::string temporaryName = "");
     ~TReplacementFile();
     TReplacementFile(const TReplacementFile&) = delete;
     TReplacementFile& operator=(const TReplacementFile&) = delete;
@@ -45,6 +47,9 @@ public:
     // Renames the temporary file over the target, then closes it; a link there is
     // replaced, not followed.
     void ReplaceTarget();
+    // Forces the folder's names to the disk, so that a rename made by ReplaceTarget
+    // survives a power loss; a failure raises EFCreateError.
+    void FlushFolder();
     // Closes the temporary file and leaves it under its name, which it returns, for a
     // caller that moves it into place later itself (an install stages every file first).
     // No longer held, the file looks like a leftover to this target's names from then on:
@@ -53,6 +58,7 @@ public:
 
 private:
     void CreateTemporaryFile();
+    void CreateNamedTemporaryFile(std::string name);
 
     std::shared_ptr<const platform::TDirectoryHandle> FFolder;
     std::string FTargetName;

@@ -133,6 +133,8 @@ public:
         // Nothing was named the target when the opener looked: the new file has no
         // permissions to take over.
         bool TargetMissing = false;
+        // The temporary file's name, when the opener chooses it (TReplacementFile).
+        std::string TemporaryName;
     };
     // Opens the folder that receives an extracted entry: for a file its parent, for a
     // folder entry the folder itself, creating what is missing. It refuses a target that

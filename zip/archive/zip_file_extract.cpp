@@ -150,7 +150,7 @@ TZipFile::TExtractedBeside TZipFile::WriteBeside(int Index, const std::string& P
     TTargetFolder folder = OpenFolder(target, written.EntryName);
     FCurrentFile = target.Path;
     written.File = std::make_unique<TReplacementFile>(std::move(folder.Handle), target.Segments.back(), target.Path,
-                                                      folder.TargetMissing);
+                                                      folder.TargetMissing, std::move(folder.TemporaryName));
     platform::TFileStream& file = written.File->Stream();
     CopyCheckedEntryData(*data, &file, entry, written.EntryName);
     ReportProgress(entry.UncompressedSize);
@@ -171,8 +171,9 @@ TZipFile::TExtractedBeside TZipFile::ExtractBeside(int Index, const std::string&
 void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
 {
     const auto openFolder = [CreateSubdirs](const TExtractTarget& target, const std::string& entryName) {
-        TTargetFolder folder{
-            std::make_shared<const platform::TDirectoryHandle>(OpenTargetFolder(target, entryName, CreateSubdirs))};
+        TTargetFolder folder;
+        folder.Handle =
+            std::make_shared<const platform::TDirectoryHandle>(OpenTargetFolder(target, entryName, CreateSubdirs));
         if (!target.IsFolder)
             folder.TargetMissing = RefuseUnreplaceableTarget(*folder.Handle, target.Segments.back(), target.Path);
         return folder;

@@ -1,0 +1,57 @@
+// Staging, the first half of an install: each entry, in directory order, is decoded,
+// checked and written to a closed file beside its target under the install's own name
+// (install_names.h), its time and attributes restored there (zip::TZipFile::ExtractBeside);
+// missing folders are made on the way. Nothing in the folder that was there before changes.
+//
+// A target that may not be replaced is refused as extraction refuses it, also when it is
+// an earlier entry of the same name that will be in place by then; a folder of the way that
+// an earlier entry will put a file in place of is refused as a file on the way would be. A
+// later entry of a name staged before takes its place. Each step is noted in the record
+// before it is taken, and each staged file with its mark once it is complete.
+#pragma once
+
+#include "commands/install_names.h"
+#include "commands/install_record.h"
+#include "commands/install_steps.h"
+#include "zip/archive/zip_file.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace commands {
+
+class TInstallStaging {
+public:
+    // destination: absolute. steps receives what is staged.
+    TInstallStaging(std::string destination, TInstallRecord& record, const TInstallNames& names,
+                    TInstallSteps& steps);
+
+    // Stages entry index of archive (open for reading).
+    void Stage(zip::TZipFile& archive, int index);
+    // Lets go of the folder held for the next entry.
+    void Release() noexcept;
+
+private:
+    zip::TZipFile::TTargetFolder OpenFolder(const zip::TExtractTarget& target, const std::string& entryName);
+    void ReachFolder(const zip::TExtractTarget& target, const std::string& entryName);
+    void RefuseFileOnTheWay(const zip::TExtractTarget& target, const std::string& entryName) const;
+    void NoteMissingFolders(const zip::TExtractTarget& target);
+    // Looks at the target; whether nothing is there.
+    bool CheckTarget(const zip::TExtractTarget& target);
+    void Keep(zip::TZipFile& archive, int index, zip::TZipFile::TExtractedBeside& written);
+
+    std::string FDestination;
+    TInstallRecord& FRecord;
+    const TInstallNames& FNames;
+    TInstallSteps& FSteps;
+    // Each staged target's place in FSteps.Files.
+    std::unordered_map<std::string, std::size_t> FStaged;
+    // What the look at the target being staged found.
+    bool FNextWasNew = false;
+    // The folder of the entry staged last, by its names below the destination.
+    std::string FFolderName;
+    std::shared_ptr<const platform::TDirectoryHandle> FFolder;
+};
+
+} // namespace commands

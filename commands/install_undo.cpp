@@ -1,0 +1,92 @@
+#include "commands/install_undo.h"
+
+#include "commands/install_test_hook.h"
+#include "platform/errors.h"
+
+namespace commands {
+
+namespace {
+
+void MoveBack(const platform::TDirectoryHandle& folder, const std::string& from, const std::string& to)
+{
+    KillInstallHereForTests("undo");
+    if (!folder.MoveClosedFileIfFree(from, to))
+        throw platform::EFCreateError(platform::FileExistsFailure(folder.ChildPath(to)));
+}
+
+} // namespace
+
+TInstallUndo::TInstallUndo(TInstallFolders& folders, const TInstallNames& names, const TInstallSteps& steps)
+    : FFolders(folders), FNames(names), FSteps(steps)
+{
+}
+
+std::exception_ptr TInstallUndo::Undo() noexcept
+{
+    std::exception_ptr failure;
+    const auto attempt = [&failure](const auto& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    for (auto file = FSteps.Files.rbegin(); file != FSteps.Files.rend(); ++file)
+        if (file->Moving)
+            attempt([&] { UndoMoves(*file); });
+    for (std::size_t number = FSteps.Begun.size(); number-- > 0;)
+        attempt([&] { RemoveStaged(number); });
+    RemoveCreatedFolders();
+    return failure;
+}
+
+void TInstallUndo::UndoMoves(const TInstalledFile& file)
+{
+    const platform::TDirectoryHandle* folder = FFolders.Holding(file.Target);
+    if (folder == nullptr)
+        return;
+    const std::string leaf = LeafOf(file.Target);
+    if (folder->MarkOf(leaf) == file.Staged)
+        MoveBack(*folder, leaf, FNames.Staged(file.Target, file.Number));
+    const std::string aside = FNames.Aside(file.Target, file.Number);
+    if (file.Old && folder->MarkOf(aside) == file.Old)
+        MoveBack(*folder, aside, leaf);
+}
+
+void TInstallUndo::RemoveStaged(std::size_t number)
+{
+    const TBegunFile& begun = FSteps.Begun[number];
+    const platform::TDirectoryHandle* folder = FFolders.Holding(begun.Target);
+    if (folder == nullptr)
+        return;
+    const std::string staged = FNames.Staged(begun.Target, number);
+    // A file begun but not noted complete has no mark yet: its name, which holds this
+    // install's token, is what tells it.
+    const std::optional<platform::TFileMark> mark = folder->MarkOf(staged);
+    if (!mark || (begun.Staged && mark != begun.Staged))
+        return;
+    KillInstallHereForTests("remove");
+    if (!folder->RemoveUnusedFile(staged) && begun.Staged)
+        throw platform::EFCreateError(
+            platform::TSystemFailure{folder->ChildPath(staged), 0, platform::TFailureReason::FileInUse});
+}
+
+void TInstallUndo::RemoveCreatedFolders() noexcept
+{
+    // Deepest first; a folder that holds anything (put there by someone else) stays.
+    for (auto folder = FSteps.CreatedFolders.rbegin(); folder != FSteps.CreatedFolders.rend(); ++folder) {
+        try {
+            // Windows keeps a held folder from being removed: the one held last may be this.
+            FFolders.Release();
+            if (const platform::TDirectoryHandle* parent = FFolders.Holding(*folder)) {
+                KillInstallHereForTests("rmdir");
+                parent->RemoveEmptyFolder(LeafOf(*folder));
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    FFolders.Release();
+}
+
+} // namespace commands
