@@ -26,10 +26,10 @@ PACKAGE_PACKAGES=(
 
 # The tests: clang for the sanitizer builds (its runtime library package is added below, by
 # clang's version), GoogleTest for the host and, as sources, for the cross builds, the peer
-# ZIP tools, Wine, and an X server with the tools that look at its windows and take pictures.
+# ZIP tools, strace (the order of an install's flushes), Wine, and an X server with the tools that look at its windows and take pictures.
 TEST_PACKAGES=(
   clang libgtest-dev googletest
-  unzip p7zip-full libarchive-tools python3 time
+  unzip p7zip-full libarchive-tools python3 time strace
   xvfb xauth x11-apps x11-utils imagemagick fonts-wine
   wine64 wine
 )
