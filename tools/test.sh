@@ -4,7 +4,8 @@
 # threaded packing code under ThreadSanitizer, then the Windows cross builds under Wine
 # (tools/test-windows.sh), then the two fuzzers for a bounded time each: the reader and
 # the adding path; then the README's start command on a display of its own
-# (tools/test-start-command.sh).
+# (tools/test-start-command.sh), and the release packages made from the builds above and
+# checked (tools/package.sh, tools/check-packages.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,3 +61,9 @@ bash tests/fuzz/run.sh build/sanitize/tests/fuzz/zip_writer_fuzzer 60
 
 echo "== the start command, bash tools/run.sh, shows the window =="
 bash tools/test-start-command.sh
+
+echo "== release packages, from the builds above =="
+rm -rf build/package-check
+PACKAGE_LINUX_BUILD=build/release PACKAGE_WINDOWS_BUILDS=build/windows DIST_DIR=build/package-check \
+  bash tools/package.sh
+bash tools/check-packages.sh build/package-check build/release
