@@ -10,7 +10,6 @@
 #include "support/extraction_fixture.h"
 #include "support/file_tree.h"
 #include "support/tree_snapshot.h"
-#include "zip/archive/replacement_file.h"
 #include "zip/format/zip_messages.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +68,13 @@ TRawEntry ReadOnlyDosEntry(const std::string& name, const std::string& content)
     entry.MadeBy = MADE_BY_MSDOS;
     entry.ExternalAttributes = platform::DOS_READONLY;
     return entry;
+}
+
+// A name of the form the install's own files take beside target (and that installs of
+// earlier versions took): ".<target>.<tag><suffix>".
+std::string OwnLookingName(const std::string& target, const std::string& suffix)
+{
+    return "." + target + ".a1b2c3d4" + suffix;
 }
 
 TRawEntry DamagedEntry(const std::string& name, const std::string& content)
@@ -229,26 +235,26 @@ TEST_F(Install, SucceedsAsExtractingEntryByEntryWithNothingChangedBeforeTheMoves
               fs::status(PathOf(HostPath(other, "new/locked.txt"))).permissions());
 }
 
-// A new file's aside name is not looked at while staging. A file that takes the target's
-// name before the moves is replaced all the same, going aside under a free name; a file
-// that has the unchecked name meanwhile is nobody's business of the install's.
+// A file that takes a new target's name before the moves is replaced all the same, going
+// aside; a file named as an install's aside file would be is nobody's business of the
+// install's.
 TEST_F(Install, AFileThatTurnsUpBeforeTheMovesIsReplacedAndAFileOfTheAsideNameIsLeftAlone)
 {
-    const std::string staleAside = Target(zip::FirstAsideName("new.txt"));
+    const std::string staleAside = Target(OwnLookingName("new.txt", ".old"));
     WriteFileText(staleAside, "someone's own");
     const std::string archive = WriteArchive({StoredEntry("new.txt", "from the update"), StoredEntry("b.txt", "b")});
     const auto turnsUp = [&] { WriteFileText(Target("new.txt"), "turned up meanwhile"); };
     ASSERT_EQ(ErrorOf([&] { commands::UnpackArchive(archive, Destination(), {}, turnsUp); }), "no error");
     EXPECT_EQ(ReadFileText(Target("new.txt")), "from the update");
     EXPECT_EQ(ReadFileText(staleAside), "someone's own");
-    EXPECT_EQ(LeftoversInDestination(), std::vector<std::string>{zip::FirstAsideName("new.txt")});
+    EXPECT_EQ(LeftoversInDestination(), std::vector<std::string>{OwnLookingName("new.txt", ".old")});
 }
 
 // Undoing the moves puts a new file back beside its target and brings no file of its
 // unchecked aside name into its place.
 TEST_F(Install, AFailedMoveUndoesTheNewFilesLeavingAFileOfTheirAsideNameAlone)
 {
-    WriteFileText(Target(zip::FirstAsideName("new.txt")), "someone's own");
+    WriteFileText(Target(OwnLookingName("new.txt", ".old")), "someone's own");
     const std::string archive = WriteArchive({StoredEntry("new.txt", "new"), StoredEntry("readme.txt", "new readme")});
     const TTreeSnapshot before = SnapshotOf(PathOf(Destination()));
     // The staged readme goes missing: its move into place fails after new.txt is in.
@@ -265,11 +271,10 @@ TEST_F(Install, AFailedMoveUndoesTheNewFilesLeavingAFileOfTheirAsideNameAlone)
 // as an install names its own: each is installed with its own bytes, as any other entry.
 TEST_F(Install, EntriesNamedLikeAnInstallsOwnFilesAreInstalledWithTheirOwnBytes)
 {
-    std::string partName = zip::FirstAsideName("readme.txt");
-    partName.replace(partName.size() - 4, 4, ".part");
     const std::vector<TRawEntry> entries = {
-        StoredEntry(partName, "a leftover staged file"), StoredEntry("readme.txt", "new readme"),
-        StoredEntry(zip::FirstAsideName("readme.txt"), "a leftover old file"),
+        StoredEntry(OwnLookingName("readme.txt", ".part"), "a leftover staged file"),
+        StoredEntry("readme.txt", "new readme"),
+        StoredEntry(OwnLookingName("readme.txt", ".old"), "a leftover old file"),
         StoredEntry(".readme.txt.0123456789abcdef-0.part", "another leftover"),
         StoredEntry(".readme.txt.0123456789abcdef-1.old", "and another")};
     ASSERT_EQ(ErrorOf([&] { commands::UnpackArchive(WriteArchive(entries), Destination()); }), "no error");

@@ -3,7 +3,8 @@
 # suites for Windows with MinGW-w64 through the windows-* CMake presets, checks that each
 # program imports only system DLLs, and tests them under Wine: the suites, a round trip of
 # compactador-cli (pack, list, test, unpack, the fixed update paths through a D: drive,
-# attributes read back through Win32), and the window driven in an X server (Xvfb). Both
+# attributes read back through Win32), an install killed at each of its steps and recovered,
+# and the window driven in an X server (Xvfb). Both
 # architectures are built; the x86_64 build always runs under 64-bit Wine, the i686 build
 # only where this machine executes 32-bit programs. With WINDOW_SCREENSHOTS set to a
 # folder, pictures of the idle window and of the progress strip at work are left there.
@@ -122,6 +123,8 @@ run_under_wine() {
   run_suites_under_wine "build/windows-$arch"
   echo "== Windows $arch: compactador-cli round trip under $(basename "$wine") =="
   bash tools/windows-cli-round-trip.sh "$wine" "build/windows-$arch/cli/compactador-cli.exe" "$SCRATCH/d-$arch"
+  echo "== Windows $arch: an install killed at each of its steps, under $(basename "$wine") =="
+  bash tools/windows-install-kill-sweep.sh "$wine" "build/windows-$arch/cli/compactador-cli.exe" "$SCRATCH/d-$arch"
   echo "== Windows $arch: the window under $(basename "$wine") in an X server =="
   bash tools/windows-window-test.sh "$wine" "build/windows-$arch" "$SCRATCH/d-$arch"
 }

@@ -41,7 +41,6 @@ std::string NameBeside(const std::string& targetName, const std::string& tag, st
 }
 
 constexpr std::string_view TEMPORARY_SUFFIX = ".part";
-constexpr std::string_view ASIDE_SUFFIX = ".old";
 
 std::string TemporaryName(const std::string& targetName, const std::string& tag)
 {
@@ -165,34 +164,6 @@ void TReplacementFile::ReplaceTarget()
     }
     FReplaced = true;
     FStream.reset();
-}
-
-void RemoveLeftoverTemporaryFiles(const platform::TDirectoryHandle& folder, const std::string& targetName)
-{
-    for (int slot = 0; slot < NAME_SLOTS; ++slot)
-        folder.RemoveUnusedFile(TemporaryName(targetName, NameTag(targetName, slot)));
-}
-
-std::string FreeAsideName(const platform::TDirectoryHandle& folder, const std::string& targetName,
-                          const std::string& targetPath)
-{
-    for (int slot = 0; slot < NAME_SLOTS; ++slot) {
-        std::string name = NameBeside(targetName, NameTag(targetName, slot), ASIDE_SUFFIX);
-        if (!folder.Exists(name))
-            return name;
-    }
-    throw platform::EFCreateError(platform::FileExistsFailure(targetPath));
-}
-
-std::string FirstAsideName(const std::string& targetName)
-{
-    return NameBeside(targetName, NameTag(targetName, 0), ASIDE_SUFFIX);
-}
-
-bool IsReplacementName(const std::string& name)
-{
-    return name.size() > 1 && name.starts_with('.') &&
-           (name.ends_with(TEMPORARY_SUFFIX) || name.ends_with(ASIDE_SUFFIX));
 }
 
 bool IsTemporaryNameOf(const std::string& name, const std::string& targetName)

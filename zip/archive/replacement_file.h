@@ -68,23 +68,6 @@ private:
     bool FReplaced = false;
 };
 
-// Removes the temporary files of targetName in folder that nobody holds: what a killed
-// run left there.
-void RemoveLeftoverTemporaryFiles(const platform::TDirectoryHandle& folder, const std::string& targetName);
-
-// A name beside targetName, free now, for the file it replaces while a new one is moved
-// in (".<name>.<tag>.old"); EFCreateError naming targetPath when every one is taken.
-std::string FreeAsideName(const platform::TDirectoryHandle& folder, const std::string& targetName,
-                          const std::string& targetPath);
-
-// The aside name FreeAsideName tries first, unchecked: for a target that is not there, which
-// may never need one.
-std::string FirstAsideName(const std::string& targetName);
-
-// A name these files take (a temporary or an aside name): one that starts with '.' and
-// ends with ".part" or ".old".
-bool IsReplacementName(const std::string& name);
-
 // Whether name is one of the temporary names a TReplacementFile of targetName may take in
 // the target's folder.
 bool IsTemporaryNameOf(const std::string& name, const std::string& targetName);
