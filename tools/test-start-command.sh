@@ -47,7 +47,7 @@ export DISPLAY=":$(cat "$SCRATCH/display")"
 
 # The start command in a process group of its own, so that a build that hangs ends with it.
 # Its process becomes the program (run.sh ends with exec), so the window must carry its pid.
-setsid env -u QT_QPA_PLATFORM bash tools/run.sh >"$SCRATCH/run.log" 2>&1 &
+setsid env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY bash tools/run.sh >"$SCRATCH/run.log" 2>&1 &
 RUN_PID=$!
 
 # Prints the id of each top-level window on the display that is shown, has exactly the
