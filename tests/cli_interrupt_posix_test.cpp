@@ -115,7 +115,11 @@ class CliInterrupt : public ::testing::TestWithParam<TInterruptCase> {
 protected:
     void SetUp() override
     {
-        WriteFileBytes(FTemp / "big.bin", RandomBytes(BIG_FILE_SIZE, 24));
+        // Incompressible, and quick to make in a build with sanitizers too.
+        ASSERT_EQ(RunCommand("head -c " + std::to_string(BIG_FILE_SIZE) + " /dev/urandom > " +
+                             ShellQuote(FTemp / "big.bin"))
+                      .ExitCode,
+                  0);
         WriteFileText(FTemp / "new.txt", "new");
         fs::create_directory(FTemp.Path() / "out");
         fs::create_directory(FTemp.Path() / "dest");
