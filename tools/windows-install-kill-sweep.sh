@@ -15,9 +15,10 @@ fail() {
   exit 1
 }
 unpack() { "$WINE" "$CLI" unpack "D:\\sweep\\$1" 'D:\sweep\dest'; }
-# Every name below the installation with its kind, size, time and bytes.
+# Every name below the installation with its kind, and each file's size, time and bytes (a
+# folder's own time only tells that a name in it was made or removed).
 snapshot() {
-  (cd "$D/sweep/dest" && find . -mindepth 1 -printf '%y %p %s %T@\n' | sort &&
+  (cd "$D/sweep/dest" && find . -mindepth 1 \( -type f -printf '%y %p %s %T@\n' -o -printf '%y %p\n' \) | sort &&
     find . -type f -exec md5sum {} + | sort)
 }
 install_old_version() {
