@@ -3,6 +3,7 @@
 #include "commands/install_errors.h"
 #include "commands/install_placing.h"
 #include "commands/install_record_reader.h"
+#include "commands/install_recovery.h"
 #include "commands/install_undo.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -15,16 +16,6 @@ namespace {
 std::string AbsoluteFolder(const std::string& folder)
 {
     return platform::ExcludeTrailingPathDelimiter(platform::ExpandFileName(folder.empty() ? std::string(".") : folder));
-}
-
-// Reaches the folder of every file and folder the record names, before anything is done:
-// a record that names a way no install could have taken is not acted on at all.
-void CheckWays(const TInstallSteps& steps, TInstallFolders& folders)
-{
-    for (const TBegunFile& begun : steps.Begun)
-        folders.Holding(begun.Target);
-    for (const std::string& folder : steps.CreatedFolders)
-        folders.Holding(folder);
 }
 
 } // namespace
@@ -95,36 +86,15 @@ void TInstallation::Recover()
     if (steps.Empty())
         return;
     try {
-        CheckWays(steps, FFolders);
+        RecoverInstall(steps, FFolders, FRecord);
     } catch (const EDamagedRecord&) {
         FFolders.Release();
         FRecord.SetAside();
-    }
-    try {
-        RecoverSteps(steps, FFolders);
     } catch (const std::exception& error) {
         FFolders.Release();
         throw EInstallError(platform::FormatText(SInstallNotRecovered, FPath, error.what()));
     }
     FFolders.Release();
-}
-
-void TInstallation::RecoverSteps(TInstallSteps& steps, TInstallFolders& folders)
-{
-    const TInstallNames names(steps.Token);
-    TInstallPlacing placing(folders, FRecord, names, steps);
-    if (steps.Phase == TInstallPhase::Complete) {
-        placing.RemoveAsideFiles();
-        return;
-    }
-    if (placing.CanFinish()) {
-        placing.Finish();
-        return;
-    }
-    if (steps.Phase == TInstallPhase::Placing)
-        FRecord.Undoing();
-    if (const std::exception_ptr failure = TInstallUndo(folders, names, steps).Undo())
-        std::rethrow_exception(failure);
 }
 
 std::exception_ptr TInstallation::Undo() noexcept

@@ -41,9 +41,8 @@ public:
     void Place();
 
 private:
-    // Brings an abandoned install to its end, or back to its start.
+    // Brings an abandoned install to its end, or back to its start (install_recovery.h).
     void Recover();
-    void RecoverSteps(TInstallSteps& steps, TInstallFolders& folders);
     // Undoes what this install did; the first failure, or none.
     std::exception_ptr Undo() noexcept;
     // Removes the record, and the destination when this install made it and it is empty.
