@@ -123,7 +123,7 @@ void TfrmCompactador::DoCompacta()
     const std::vector<std::string> sources = AnchoredToCurrentFolder(FView.ListLines());
     RunWork(
         [destination, sources](TArchiveJob::TReporter& reporter) {
-            reporter.SetTotal(commands::BytesToPack(sources));
+            reporter.SetTotal(commands::BytesToPack(sources, destination));
             commands::PackFiles(destination, sources, zip::zcDeflate, reporter.Event());
         },
         // The command finishes the archive before it returns, so the message only ever

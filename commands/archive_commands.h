@@ -42,7 +42,7 @@ std::vector<std::string> ReadSourceListFile(const std::string& path);
 // names the destination itself, fails before any source is read. A folder's tree leaves
 // out the destination and its temporary files, so a folder packed into an archive inside
 // it packs the same entries every time, and at its top an install's record and a record
-// an install set aside (commands/install_record.h). onProgress, when set, follows the
+// an install set aside (commands/pack_tree_filter.h). onProgress, when set, follows the
 // copying of each file.
 void PackFiles(const std::string& destination, const std::vector<std::string>& sources,
                zip::TZipCompression method = zip::zcDeflate, zip::TZipProgressEvent onProgress = {});
@@ -66,9 +66,10 @@ void UnpackArchive(const std::string& archive = commands::UPDATE_ARCHIVE_PATH,
                    zip::TZipProgressEvent onProgress = {}, std::function<void()> onPlacing = {});
 
 // The bytes a command will handle, for showing its progress: the sizes of the sources
-// that can be read (the files inside source folders included), and the uncompressed
-// sizes of the archive's entries (0 when it cannot be read).
-std::int64_t BytesToPack(const std::vector<std::string>& sources);
+// that can be read (the files inside source folders included, but for what a pack into
+// destination, when given, leaves out of a tree), and the uncompressed sizes of the
+// archive's entries (0 when it cannot be read).
+std::int64_t BytesToPack(const std::vector<std::string>& sources, const std::string& destination = "");
 std::int64_t BytesToUnpack(const std::string& archive);
 
 } // namespace commands

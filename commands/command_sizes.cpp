@@ -1,16 +1,17 @@
 // The bytes each archive command will handle, for showing its progress.
 #include "commands/archive_commands.h"
 
+#include "commands/pack_tree_filter.h"
 #include "platform/file_system.h"
 #include "zip/archive/pack_items.h"
 #include "zip/archive/zip_file.h"
 
 namespace commands {
 
-std::int64_t BytesToPack(const std::vector<std::string>& sources)
+std::int64_t BytesToPack(const std::vector<std::string>& sources, const std::string& destination)
 {
     std::int64_t total = 0;
-    for (const zip::TPackItem& item : zip::PackItemsOf(sources)) {
+    for (const zip::TPackItem& item : zip::PackItemsOf(sources, TreeFilterFor(destination))) {
         if (item.Kind != zip::TPackItem::TKind::File)
             continue;
         // Through the platform: the names are UTF-8, which the host's narrow calls may not be.

@@ -1,5 +1,7 @@
 #include "commands/install_names.h"
 
+#include "platform/text_case.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -22,13 +24,6 @@ std::string HexToken(std::uint64_t value)
     return text;
 }
 
-std::string LowerAscii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
-
 // At most MAX_NAME_PART bytes of name, never cutting a UTF-8 sequence in two.
 std::string_view KeptPart(std::string_view name)
 {
@@ -48,7 +43,7 @@ std::string TInstallNames::ChooseToken(const std::vector<std::string>& names,
     std::vector<std::string> lowered;
     lowered.reserve(names.size());
     for (const std::string& name : names)
-        lowered.push_back(LowerAscii(name));
+        lowered.push_back(platform::LowerAsciiText(name));
     for (;;) {
         std::string token = HexToken(random());
         if (std::none_of(lowered.begin(), lowered.end(),

@@ -10,7 +10,8 @@ namespace {
 template <typename TNumber>
 std::optional<TNumber> ParseWhole(const std::string& text, int base)
 {
-    if (text.empty() || text.size() > MAX_RECORD_NUMBER_DIGITS || (text.size() > 1 && text[0] == '0'))
+    if (text.empty() || text.size() > MAX_RECORD_NUMBER_DIGITS || (text.size() > 1 && text[0] == '0') ||
+        text[0] == '-' || text[0] == '+')
         return std::nullopt;
     TNumber value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);

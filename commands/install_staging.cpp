@@ -3,6 +3,7 @@
 #include "commands/install_test_hook.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/text_case.h"
 #include "zip/archive/extract_path.h"
 #include "zip/archive/replacement_file.h"
 #include "zip/format/zip_exception.h"
@@ -33,17 +34,10 @@ std::size_t FolderCount(const zip::TExtractTarget& target)
     return target.IsFolder ? target.Segments.size() : target.Segments.size() - 1;
 }
 
-bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The record's name is the install's own, on every host and in any case.
 void RefuseRecordName(const zip::TExtractTarget& target, const std::string& entryName)
 {
-    if (!target.Segments.empty() && SameNameIgnoringAsciiCase(target.Segments.front(), INSTALL_RECORD_NAME))
+    if (!target.Segments.empty() && platform::SameTextIgnoringAsciiCase(target.Segments.front(), INSTALL_RECORD_NAME))
         throw zip::EZipException(zip::TZipMessage::SZipEntryNameReserved, entryName);
 }
 
@@ -139,11 +133,9 @@ void TInstallStaging::RefuseFileOnTheWay(const zip::TExtractTarget& target, cons
     // be made.
     for (std::size_t count = 1; count <= FolderCount(target); ++count) {
         if (FStaged.count(JoinNames(target.Segments, count)) != 0) {
-            std::string path = target.Base;
-            for (std::size_t i = 0; i < count; ++i)
-                path = platform::IncludeTrailingPathDelimiter(path) + target.Segments[i];
             throw zip::EZipException::FromFailure(zip::TZipMessage::SZipFolderNotCreated,
-                                                  platform::NotAFolderFailure(path), entryName);
+                                                  platform::NotAFolderFailure(zip::JoinBelow(target.Base, target.Segments, count)),
+                                                  entryName);
         }
     }
 }
@@ -152,11 +144,9 @@ void TInstallStaging::NoteMissingFolders(const zip::TExtractTarget& target)
 {
     // Below a missing folder every one is missing: the missing ones are the last of the
     // way, noted in one line before they are made.
-    std::string path = target.Base;
     const std::size_t count = FolderCount(target);
     for (std::size_t first = 1; first <= count; ++first) {
-        path = platform::IncludeTrailingPathDelimiter(path) + target.Segments[first - 1];
-        if (platform::PathExists(path))
+        if (platform::PathExists(zip::JoinBelow(target.Base, target.Segments, first)))
             continue;
         const std::string way = JoinNames(target.Segments, count);
         for (std::size_t made = first; made <= count; ++made)

@@ -97,6 +97,7 @@ const TDamagedRecord DAMAGED_RECORDS[] = {
     {"NumberNotBegun", Header() + "stage\t0\tadded.txt\nstaged\t1\t1:2:3\n"},
     {"NumberOutOfOrder", Header() + "stage\t1\tadded.txt\n"},
     {"MarkMalformed", Header() + "stage\t0\tadded.txt\nstaged\t0\t1:2\n"},
+    {"MarkWithANegativeSize", Header() + "stage\t0\tadded.txt\nstaged\t0\t1:2:-3\n"},
     {"PlacingWithAFileUnstaged", Header() + "stage\t0\tadded.txt\nplacing\n"},
     {"MovingBeforePlacing", Header() + "stage\t0\tadded.txt\nstaged\t0\t1:2:3\nmoving\t0\t-\n"},
     {"LinesAfterPadding", Header() + std::string(40, '\0') + "placing\n"},

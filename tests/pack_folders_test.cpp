@@ -103,6 +103,10 @@ TEST_F(PackFolder, BytesToPackCountsTheFilesInsideFolders)
     for (const auto& [path, bytes] : SourceTreeItems())
         treeBytes += static_cast<std::int64_t>(bytes.size());
     EXPECT_EQ(commands::BytesToPack({File("one.txt", "12345"), Tree, Dir / "missing.txt"}), 5 + treeBytes);
+    // An archive inside the tree is no part of what a pack into it reads.
+    const std::string archive = HostPath(Tree, "out.zip");
+    commands::PackFiles(archive, {Tree});
+    EXPECT_EQ(commands::BytesToPack({Tree}, archive), treeBytes);
 }
 
 TEST_F(PackFolder, FailingLineAfterAFolderChangesNothing)

@@ -55,6 +55,8 @@ std::vector<std::string> ResolveSegments(const std::string& normalized, const st
     return resolved;
 }
 
+} // namespace
+
 std::string AbsoluteFolder(const std::string& folder)
 {
     return platform::ExcludeTrailingPathDelimiter(platform::ExpandFileName(folder.empty() ? std::string(".") : folder));
@@ -67,6 +69,9 @@ std::string JoinBelow(const std::string& base, const std::vector<std::string>& s
         path = platform::IncludeTrailingPathDelimiter(path) + segments[i];
     return path;
 }
+
+namespace {
+
 
 // More links than this on one entry's way are taken for a loop.
 constexpr int MAX_LINKS_FOLLOWED = 40;

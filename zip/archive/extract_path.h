@@ -29,6 +29,13 @@ struct TExtractTarget {
 // The entry name with both '/' and '\' taken as folder separators, written with '/'.
 std::string NormalizeEntryName(const std::string& entryName);
 
+// folder made absolute, without a trailing separator (unless a root); an empty folder
+// stands for the current folder.
+std::string AbsoluteFolder(const std::string& folder);
+
+// base joined with the first count segments, with the host's separator.
+std::string JoinBelow(const std::string& base, const std::vector<std::string>& segments, std::size_t count);
+
 // Resolves entryName under folder (an empty folder stands for the current folder).
 // With createSubdirs the whole name is used, otherwise only its file-name part.
 // Fails with "Invalid characters in path" when the folder or the name holds U+0000 to

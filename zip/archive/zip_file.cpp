@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/read_ahead_stream.h"
+#include "platform/text_case.h"
 #include "zip/codecs/compression_registry.h"
 #include "zip/archive/verified_io.h"
 #include "zip/format/zip_exception.h"
@@ -35,17 +36,6 @@ platform::TFileOpenMode FileModeFor(TZipMode mode)
     default:
         return platform::TFileOpenMode::fmCreate;
     }
-}
-
-char AsciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameTextAscii(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 void TruncateTo(platform::TBytes& bytes, std::size_t limit)
@@ -262,7 +252,7 @@ void TZipFile::SetComment(const std::string& Value)
 int TZipFile::IndexOf(const std::string& FileName) const
 {
     for (int i = 0; i < static_cast<int>(FFiles.size()); ++i)
-        if (SameTextAscii(InternalGetFileName(i), FileName))
+        if (platform::SameTextIgnoringAsciiCase(InternalGetFileName(i), FileName))
             return i;
     return -1;
 }
