@@ -62,6 +62,17 @@ bash tests/fuzz/run.sh build/sanitize/tests/fuzz/zip_writer_fuzzer 60
 echo "== the start command, bash tools/run.sh, shows the window =="
 bash tools/test-start-command.sh
 
+echo "== the install's kill hook is in the test builds only =="
+# The start command's build has the default options, as the release packages do: the hook,
+# and with it the name of its variable, is not in its program at all.
+HOOK_VARIABLE=COMPACTADOR_TEST_KILL_INSTALL
+grep -q "$HOOK_VARIABLE" build/release/cli/compactador-cli ||
+  { echo "error: the test build has no kill hook, so this check cannot tell" >&2; exit 1; }
+if grep -q "$HOOK_VARIABLE" "${RUN_BUILD_DIR:-build/window}/app/qt/compactador"; then
+  echo "error: a build with the default options reads $HOOK_VARIABLE" >&2
+  exit 1
+fi
+
 echo "== release packages, from the builds above =="
 rm -rf build/package-check
 PACKAGE_LINUX_BUILD=build/release PACKAGE_WINDOWS_BUILDS=build/windows DIST_DIR=build/package-check \
