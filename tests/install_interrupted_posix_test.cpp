@@ -6,6 +6,7 @@
 #include "platform/file_system.h"
 #include "support/extraction_fixture.h"
 #include "support/file_tree.h"
+#include "support/killed_install.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
 #include "support/tree_snapshot.h"
@@ -20,8 +21,6 @@ namespace {
 
 using namespace testing_support;
 namespace fs = std::filesystem;
-
-constexpr int KILLED_EXIT_CODE = 128 + 9;
 
 // The update replaces two files (each moved aside, then the new one moved in) and adds one
 // beside them and one in a new folder: six moves in all.
@@ -58,9 +57,7 @@ protected:
 
     TCommandResult Unpack(const std::string& archive, const std::string& killAt = "") const
     {
-        const std::string hook = killAt.empty() ? "" : "COMPACTADOR_TEST_KILL_INSTALL=" + killAt + " ";
-        return RunCommand("cd " + ShellQuote(FTemp.Path().string()) + " && " + hook + ShellQuote(CliPath()) +
-                          " unpack " + archive + " dest");
+        return UnpackKilledAt(FTemp.Path(), archive, killAt);
     }
 
     // Killed at killAt, leaving its record behind.

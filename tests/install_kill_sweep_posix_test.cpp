@@ -6,6 +6,7 @@
 // install's own left behind.
 #include "commands/install_record.h"
 #include "platform/file_system.h"
+#include "support/killed_install.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
 #include "support/tree_snapshot.h"
@@ -20,7 +21,6 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-constexpr int KILLED_EXIT_CODE = 128 + 9;
 // Far more steps than the fixture's install and recovery take: a sweep that reaches it
 // has stopped making progress.
 constexpr int MAX_STEPS = 200;
@@ -57,10 +57,7 @@ protected:
 
     TCommandResult Unpack(const std::string& archive, int killAtStep = 0) const
     {
-        const std::string hook =
-            killAtStep == 0 ? "" : "COMPACTADOR_TEST_KILL_INSTALL=any:" + std::to_string(killAtStep) + " ";
-        return RunCommand("cd " + ShellQuote(FTemp.Path().string()) + " && " + hook + ShellQuote(CliPath()) +
-                          " unpack " + archive + " dest");
+        return UnpackKilledAt(FTemp.Path(), archive, killAtStep == 0 ? "" : "any:" + std::to_string(killAtStep));
     }
 
     // Installs the old version, then the update killed at its step-th step: whether it

@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/text_format.h"
 #include "support/extraction_fixture.h"
+#include "support/killed_install.h"
 #include "support/tree_snapshot.h"
 
 #include <gtest/gtest.h>
@@ -182,10 +183,8 @@ TEST_F(RecordTrust, AFolderThatIsGoneHoldsNothingOfTheInstall)
 {
     const std::string update = FTemp / "other.zip";
     WriteFileBytes(update, BuildArchive({StoredEntry("new/deeper/file.txt", "new file")}));
-    const TCommandResult killed =
-        RunCommand("COMPACTADOR_TEST_KILL_INSTALL=staged:1 " + ShellQuote(CliPath()) + " unpack " +
-                   ShellQuote(update) + " " + ShellQuote(Destination()));
-    ASSERT_EQ(killed.ExitCode, 128 + 9) << killed.Errors;
+    const TCommandResult killed = UnpackKilledAt(FTemp.Path(), update, "staged:1");
+    ASSERT_EQ(killed.ExitCode, KILLED_EXIT_CODE) << killed.Errors;
     ASSERT_TRUE(fs::exists(PathOf(Target("new/deeper"))));
     fs::remove_all(PathOf(Target("new")));
     EXPECT_EQ(Unpack(), "no error");
@@ -198,10 +197,8 @@ TEST_F(RecordTrust, AFolderThatIsGoneHoldsNothingOfTheInstall)
 TEST_F(RecordTrust, ARecoveryThatCannotEndTheInstallSaysWhyAndKeepsTheRecord)
 {
     const std::string update = FUpdate;
-    const TCommandResult killed =
-        RunCommand("COMPACTADOR_TEST_KILL_INSTALL=move:2 " + ShellQuote(CliPath()) + " unpack " +
-                   ShellQuote(update) + " " + ShellQuote(Destination()));
-    ASSERT_EQ(killed.ExitCode, 128 + 9) << killed.Errors;
+    const TCommandResult killed = UnpackKilledAt(FTemp.Path(), update, "move:2");
+    ASSERT_EQ(killed.ExitCode, KILLED_EXIT_CODE) << killed.Errors;
     ASSERT_FALSE(fs::exists(PathOf(Target("app/program.bin"))));
     // A staged file lost makes the recovery undo; the old program cannot go back.
     for (const std::string& part : PartFilesBelow(PathOf(Destination())))
