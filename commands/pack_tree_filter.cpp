@@ -3,28 +3,21 @@
 #include "commands/install_record.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/text_case.h"
 #include "zip/archive/replacement_file.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace commands {
 
 namespace {
 
-bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The install takes both names for its own in any case, so on every host, and refuses an
 // entry of either name.
 bool IsInstallRecordName(const std::string& name)
 {
-    return SameNameIgnoringAsciiCase(name, INSTALL_RECORD_NAME) ||
-           SameNameIgnoringAsciiCase(name, REJECTED_RECORD_NAME);
+    return platform::SameTextIgnoringAsciiCase(name, INSTALL_RECORD_NAME) ||
+           platform::SameTextIgnoringAsciiCase(name, REJECTED_RECORD_NAME);
 }
 
 std::string FolderOf(const std::string& path)
