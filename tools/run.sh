@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 BUILD=${RUN_BUILD_DIR:-build/window}
 
 bash tools/install-deps.sh run
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPACTADOR_BUILD_TESTS=OFF
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPACTADOR_BUILD_TESTS=OFF -DCOMPACTADOR_BUILD_GUI=ON
 
 # Without a display Qt stops with a page about platform plugins: say what is missing, and
 # what works without one, before the build takes its minutes.
