@@ -21,7 +21,22 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCOMPACTADOR_BUILD_TESTS=ON -DCOMPACTADOR_BUILD_GUI=ON -DCOMPACTADOR_SANITIZE=OFF -DCOMPACTADOR_TSAN=OFF \
   -DCOMPACTADOR_FUZZ=OFF -DCOMPACTADOR_TEST_HOOKS=ON
 cmake --build build/release -j "$JOBS"
-ctest --test-dir build/release --output-on-failure --no-tests=error -j "$JOBS"
+ctest --test-dir build/release --output-on-failure --no-tests=error -j "$JOBS" \
+  --output-junit "$PWD/build/release/ctest-results.xml"
+# A case that skips for want of a tmpfs must have run where this machine can mount one.
+TMPFS_PROBE=$(mktemp -d)
+if mount -t tmpfs -o size=64k tmpfs "$TMPFS_PROBE" 2>/dev/null; then
+  umount "$TMPFS_PROBE"
+  python3 - build/release/ctest-results.xml <<'PY'
+import sys, xml.etree.ElementTree as tree
+skipped = [case.get("name") for case in tree.parse(sys.argv[1]).iter("testcase")
+           if case.get("status") == "notrun" and "tmpfs" in (case.findtext("system-out") or "")]
+for name in skipped:
+    print(f"error: {name} skipped for want of a tmpfs, which this machine can mount", file=sys.stderr)
+sys.exit(1 if skipped else 0)
+PY
+fi
+rmdir "$TMPFS_PROBE"
 
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer =="
 CC=clang CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
