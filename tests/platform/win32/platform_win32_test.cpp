@@ -175,15 +175,20 @@ TEST(Win32Paths, NamesFoldTheirTrailingDotsAndSpaces)
 
 TEST(Win32Paths, LimitsCountUtf16CharactersAndDrivesMustExist)
 {
-    // "é" is two bytes of UTF-8 but one UTF-16 character.
-    std::string longName;
-    for (int i = 0; i < 240; ++i)
-        longName += "\xC3\xA9";
-    EXPECT_NO_THROW(CheckFolderPath("C:\\" + longName.substr(0, 244 * 2 / 2)));
+    // "é" is two bytes of UTF-8 but one UTF-16 character: a path of them that is just under
+    // a limit in characters is far over it in bytes.
+    const auto accents = [](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += "\xC3\xA9";
+        return text;
+    };
+    EXPECT_NO_THROW(CheckFolderPath("C:\\" + accents(244)));
+    EXPECT_EQ(ErrorOf([&] { CheckFolderPath("C:\\" + accents(245)); }), "The specified path is too long");
     EXPECT_EQ(ErrorOf([&] { CheckFolderPath("C:\\" + std::string(245, 'a')); }), "The specified path is too long");
     EXPECT_NO_THROW(CheckFolderPath("C:\\" + std::string(244, 'a')));
-    EXPECT_NO_THROW(CheckFilePathLength("C:\\" + longName + std::string(16, 'a')));
-    EXPECT_EQ(ErrorOf([&] { CheckFilePathLength("C:\\" + longName + std::string(17, 'a')); }),
+    EXPECT_NO_THROW(CheckFilePathLength("C:\\" + accents(240) + std::string(16, 'a')));
+    EXPECT_EQ(ErrorOf([&] { CheckFilePathLength("C:\\" + accents(240) + std::string(17, 'a')); }),
               "The specified path is too long");
     EXPECT_EQ(ErrorOf([&] { CheckPath("C:\\" + std::string(257, 'a')); }), "The specified path is too long");
     EXPECT_NO_THROW(CheckPath("\\\\?\\C:\\" + std::string(300, 'a')));
