@@ -41,11 +41,6 @@ void RefuseRecordName(const zip::TExtractTarget& target, const std::string& entr
         throw zip::EZipException(zip::TZipMessage::SZipEntryNameReserved, entryName);
 }
 
-[[noreturn]] void RaiseCreateError(const std::string& path, int refusal)
-{
-    throw platform::EFCreateError(platform::TSystemFailure{path, refusal});
-}
-
 } // namespace
 
 TInstallStaging::TInstallStaging(std::string destination, TInstallRecord& record, const TInstallNames& names,
@@ -167,17 +162,17 @@ bool TInstallStaging::CheckTarget(const zip::TExtractTarget& target)
         // entry takes its place, and its staged file goes.
         const TInstalledFile& staged = FSteps.Files[earlier->second];
         if (staged.Refusal != 0)
-            RaiseCreateError(target.Path, staged.Refusal);
+            throw platform::EFCreateError(target.Path, staged.Refusal);
         FFolder->RemoveUnusedFile(FNames.Staged(staged.Target, staged.Number));
         FNextWasNew = staged.WasNew;
         return FNextWasNew;
     }
     bool exists = false;
     if (const int refusal = FFolder->ReplaceRefusal(leaf, exists))
-        RaiseCreateError(target.Path, refusal);
+        throw platform::EFCreateError(target.Path, refusal);
     if (exists)
         if (const int refusal = FFolder->InUseRefusal(leaf))
-            RaiseCreateError(target.Path, refusal);
+            throw platform::EFCreateError(target.Path, refusal);
     FNextWasNew = !exists;
     return FNextWasNew;
 }

@@ -23,7 +23,7 @@ void RefuseUnusableDestination(const std::string& destination)
     if (destination.empty())
         throw platform::EFCreateError(platform::FileNotFoundFailure(destination));
     if (const int refusal = platform::ReplaceRefusal(destination))
-        throw platform::EFCreateError(platform::TSystemFailure{destination, refusal});
+        throw platform::EFCreateError(destination, refusal);
 }
 
 void RefuseSourceThatIs(const platform::TFileIdentity& destination, const std::string& source)

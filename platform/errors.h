@@ -121,14 +121,17 @@ private:
     TSystemFailure FFailure;
 };
 
-// "Cannot open file "%s". %s" / "Cannot create file "%s". %s", from the failure.
+// "Cannot open file "%s". %s" / "Cannot create file "%s". %s", from the failure, or from
+// the path and the host's error code.
 class EFOpenError : public EFileError {
 public:
     explicit EFOpenError(TSystemFailure failure);
+    EFOpenError(std::string path, int code) : EFOpenError(TSystemFailure{std::move(path), code}) {}
 };
 class EFCreateError : public EFileError {
 public:
     explicit EFCreateError(TSystemFailure failure);
+    EFCreateError(std::string path, int code) : EFCreateError(TSystemFailure{std::move(path), code}) {}
 };
 
 inline constexpr const char* SOperationAborted = "Operation aborted";

@@ -27,11 +27,6 @@ bool SameFile(int folder, const std::string& name, int file)
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
-[[noreturn]] void RaiseCreateError(const std::string& path, int errorCode)
-{
-    throw EFCreateError(TSystemFailure{path, errorCode});
-}
-
 } // namespace
 
 // Each step is opened relative to its parent's descriptor, so the parent is all a step
@@ -135,7 +130,7 @@ std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& 
     if (handle < 0) {
         if (errno == EEXIST)
             return nullptr;
-        RaiseCreateError(ChildPath(name), errno);
+        throw EFCreateError(ChildPath(name), errno);
     }
     auto file = std::make_unique<TFileStream>(handle, ChildPath(name));
     // Writers hold an exclusive lock, as TFileStream's own create modes do: it tells a
@@ -145,7 +140,7 @@ std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& 
     if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             return nullptr;
-        RaiseCreateError(ChildPath(name), errno);
+        throw EFCreateError(ChildPath(name), errno);
     }
     // A remover that took the file before the lock unlinked it before letting go: the
     // file then has no name left (its name may lead to another file by now).
@@ -160,7 +155,7 @@ void TDirectoryHandle::RenameHeldFile(const TFileStream&, const std::string& fro
     // The lock stays on the file across the rename, so no remover can take the name from
     // under it: from still leads to the file.
     if (::renameat(FHandle, from.c_str(), FHandle, to.c_str()) != 0)
-        RaiseCreateError(ChildPath(to), errno);
+        throw EFCreateError(ChildPath(to), errno);
 }
 
 bool TDirectoryHandle::RemoveHeldFile(const TFileStream&, const std::string& name) const
@@ -229,7 +224,7 @@ bool TDirectoryHandle::Exists(const std::string& name) const
 void TDirectoryHandle::MoveClosedFile(const std::string& from, const std::string& to) const
 {
     if (::renameat(FHandle, from.c_str(), FHandle, to.c_str()) != 0)
-        RaiseCreateError(ChildPath(to), errno);
+        throw EFCreateError(ChildPath(to), errno);
 }
 
 bool TDirectoryHandle::MoveClosedFileIfFree(const std::string& from, const std::string& to) const
@@ -239,7 +234,7 @@ bool TDirectoryHandle::MoveClosedFileIfFree(const std::string& from, const std::
     if (errno == EEXIST)
         return false;
     if (errno != EINVAL && errno != ENOSYS)
-        RaiseCreateError(ChildPath(to), errno);
+        throw EFCreateError(ChildPath(to), errno);
     // A file system without the no-replace move: a look, then a plain move.
     if (Exists(to))
         return false;
@@ -268,16 +263,16 @@ std::unique_ptr<TFileStream> TDirectoryHandle::HoldFile(const std::string& name)
     for (;;) {
         const int handle = ::openat(FHandle, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (handle < 0)
-            RaiseCreateError(ChildPath(name), errno);
+            throw EFCreateError(ChildPath(name), errno);
         auto file = std::make_unique<TFileStream>(handle, ChildPath(name));
         struct stat info {};
         if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode))
-            RaiseCreateError(ChildPath(name), EACCES);
+            throw EFCreateError(ChildPath(name), EACCES);
         int locked;
         while ((locked = ::flock(handle, LOCK_EX)) != 0 && errno == EINTR) {
         }
         if (locked != 0)
-            RaiseCreateError(ChildPath(name), errno);
+            throw EFCreateError(ChildPath(name), errno);
         // The holder before us may have removed the file before it let go of it, and
         // another process may have made a new one under the name since.
         if (SameFile(FHandle, name, handle))
@@ -291,7 +286,7 @@ std::optional<TFileMark> TDirectoryHandle::MarkOf(const std::string& name) const
     if (::fstatat(FHandle, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
-        RaiseCreateError(ChildPath(name), errno);
+        throw EFCreateError(ChildPath(name), errno);
     }
     return TFileMark{{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
                      static_cast<std::int64_t>(info.st_size), static_cast<std::uint64_t>(info.st_nlink)};
@@ -303,14 +298,14 @@ void TDirectoryHandle::FlushToDisk() const
     while ((result = ::fsync(FHandle)) != 0 && errno == EINTR) {
     }
     if (result != 0)
-        RaiseCreateError(FPath, errno);
+        throw EFCreateError(FPath, errno);
 }
 
 void TDirectoryHandle::FlushFileSystem() const
 {
 #ifdef __linux__
     if (::syncfs(FHandle) != 0)
-        RaiseCreateError(FPath, errno);
+        throw EFCreateError(FPath, errno);
 #endif
 }
 

@@ -15,7 +15,7 @@ constexpr std::size_t READ_BLOCK = 64 * 1024;
 
 [[noreturn]] void RaiseOpenFailure(const std::string& path, int errorCode)
 {
-    throw EFOpenError(TSystemFailure{path, errorCode});
+    throw EFOpenError(path, errorCode);
 }
 
 // Closes the descriptor on every way out.

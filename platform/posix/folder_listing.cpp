@@ -19,7 +19,7 @@ struct TDirCloser {
 
 [[noreturn]] void RaiseUnreadable(const std::string& path, int errorCode)
 {
-    throw EFOpenError(TSystemFailure{path, errorCode});
+    throw EFOpenError(path, errorCode);
 }
 
 // A link is told apart by where it leads: a folder, or anything else (also nowhere).

@@ -177,7 +177,7 @@ std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& 
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS || IsTakenName(path, error))
             return nullptr;
-        throw EFCreateError(TSystemFailure{path, static_cast<int>(error)});
+        throw EFCreateError(path, static_cast<int>(error));
     }
     return std::make_unique<TFileStream>(handle, path);
 }
@@ -194,8 +194,10 @@ void TDirectoryHandle::RenameHeldFile(const TFileStream& file, const std::string
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(nameBytes);
     std::memcpy(rename->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
-    if (!::SetFileInformationByHandle(file.Handle(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size())))
-        throw EFCreateError(TSystemFailure{ChildPath(to), static_cast<int>(::GetLastError())});
+    if (!::SetFileInformationByHandle(file.Handle(), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+        const DWORD error = ::GetLastError();
+        throw EFCreateError(ChildPath(to), static_cast<int>(error));
+    }
 }
 
 bool TDirectoryHandle::RemoveHeldFile(const TFileStream& file, const std::string&) const
@@ -246,8 +248,10 @@ void TDirectoryHandle::MoveClosedFile(const std::string& from, const std::string
 {
     // A link is moved as itself (MoveFileEx never follows one).
     if (!::MoveFileExW(win32::ToWide(ChildPath(from)).c_str(), win32::ToWide(ChildPath(to)).c_str(),
-                       MOVEFILE_REPLACE_EXISTING))
-        throw EFCreateError(TSystemFailure{ChildPath(to), static_cast<int>(::GetLastError())});
+                       MOVEFILE_REPLACE_EXISTING)) {
+        const DWORD error = ::GetLastError();
+        throw EFCreateError(ChildPath(to), static_cast<int>(error));
+    }
 }
 
 bool TDirectoryHandle::MoveClosedFileIfFree(const std::string& from, const std::string& to) const
@@ -258,7 +262,7 @@ bool TDirectoryHandle::MoveClosedFileIfFree(const std::string& from, const std::
     const DWORD error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
         return false;
-    throw EFCreateError(TSystemFailure{ChildPath(to), static_cast<int>(error)});
+    throw EFCreateError(ChildPath(to), static_cast<int>(error));
 }
 
 bool TDirectoryHandle::RemoveClosedFile(const std::string& name) const
@@ -307,13 +311,13 @@ std::unique_ptr<TFileStream> TDirectoryHandle::HoldFile(const std::string& name)
             BY_HANDLE_FILE_INFORMATION information{};
             if (!::GetFileInformationByHandle(handle, &information) ||
                 (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
-                throw EFCreateError(TSystemFailure{path, ERROR_ACCESS_DENIED});
+                throw EFCreateError(path, ERROR_ACCESS_DENIED);
             return file;
         }
         const DWORD error = ::GetLastError();
         const bool held = error == ERROR_SHARING_VIOLATION;
         if (!held && (!IsTakenName(path, error) || ++removalWaits > REMOVAL_WAITS))
-            throw EFCreateError(TSystemFailure{path, static_cast<int>(error)});
+            throw EFCreateError(path, static_cast<int>(error));
         ::Sleep(WAIT_MILLISECONDS);
     }
 }
@@ -329,7 +333,7 @@ std::optional<TFileMark> TDirectoryHandle::MarkOf(const std::string& name) const
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return std::nullopt;
-        throw EFCreateError(TSystemFailure{path, static_cast<int>(error)});
+        throw EFCreateError(path, static_cast<int>(error));
     }
     TFileStream file(handle, path);
     return platform::MarkOf(file);

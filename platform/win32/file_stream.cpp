@@ -24,8 +24,8 @@ bool IsCreateMode(TFileOpenMode mode)
 [[noreturn]] void RaiseOpenFailure(const std::string& path, TFileOpenMode mode, DWORD errorCode)
 {
     if (IsCreateMode(mode))
-        throw EFCreateError(TSystemFailure{path, static_cast<int>(errorCode)});
-    throw EFOpenError(TSystemFailure{path, static_cast<int>(errorCode)});
+        throw EFCreateError(path, static_cast<int>(errorCode));
+    throw EFOpenError(path, static_cast<int>(errorCode));
 }
 
 // A read or write the system refused, with its fixed text; the system's code is kept.

@@ -29,7 +29,7 @@ private:
 
 [[noreturn]] void RaiseUnreadable(const std::string& path, DWORD error)
 {
-    throw EFOpenError(TSystemFailure{path, static_cast<int>(error)});
+    throw EFOpenError(path, static_cast<int>(error));
 }
 
 // A folder that is a reparse point (a symbolic link or a junction) is a link to a folder;

@@ -39,7 +39,7 @@ bool RefuseUnreplaceableTarget(const platform::TDirectoryHandle& folder, const s
 {
     bool exists = false;
     if (const int refusal = folder.ReplaceRefusal(fileName, exists))
-        throw platform::EFCreateError(platform::TSystemFailure{path, refusal});
+        throw platform::EFCreateError(path, refusal);
     return !exists;
 }
 
