@@ -19,6 +19,8 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <utility>
+#include <vector>
 #include <zlib.h>
 
 using namespace zip;
@@ -115,13 +117,6 @@ void ExpectHeadersAgree(const TStoredEntry& entry)
 }
 
 // Exposes the state the archive object keeps while it adds an entry.
-class TObservedZip : public TZipFile {
-public:
-    const std::string& CurrentFile() const { return FCurrentFile; }
-    const TZipHeader& CurrentHeader() const { return FCurrentHeader; }
-    std::int64_t AppendPosition() const { return FEndFileData; }
-};
-
 // A source that announces more bytes than it delivers.
 class TShortStream : public platform::TStream {
 public:
@@ -209,7 +204,7 @@ protected:
 
     TTempDir Dir;
     TMemoryStream Archive;
-    TObservedZip Zip;
+    TZipFile Zip;
 };
 
 } // namespace
@@ -429,21 +424,38 @@ TEST_F(AddEntries, ProgressFollowsTheCopyAndCurrentStateIsClearedAfterwards)
     for (std::size_t i = 1; i < events.size(); ++i)
         EXPECT_LE(events[i - 1].Position, events[i].Position);
     EXPECT_EQ(events.back().Position, static_cast<std::int64_t>(content.size()));
-    EXPECT_EQ(Zip.CurrentFile(), "");
-    EXPECT_EQ(Zip.CurrentHeader(), TZipHeader{});
 
-    // Stored data reports once, with the archive's position after the data.
+    // Stored data reports once, with the archive's position after the data; the file added
+    // before it is no longer current.
     events.clear();
     Zip.Add(BytesOf("12345"), "s.txt", zcStored);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].FileName, "");
-    EXPECT_EQ(events[0].Position, Zip.AppendPosition());
-    EXPECT_EQ(Zip.AppendPosition(), Zip.FileInfo(1).LocalHeaderOffset + LOCALHEADER_SIZE + 5 + 5);
+    EXPECT_EQ(events[0].EntryName, BytesOf("s.txt"));
+    EXPECT_EQ(events[0].Position, Zip.FileInfo(1).LocalHeaderOffset + LOCALHEADER_SIZE + 5 + 5);
 
     TShortStream shortSource(BytesOf("abc"), 10);
     EXPECT_EQ(ErrorOf([&] { Zip.Add(shortSource, "short.txt"); }), "Stream read error");
-    EXPECT_EQ(Zip.CurrentFile(), "");
-    EXPECT_EQ(Zip.CurrentHeader(), TZipHeader{});
+
+    // Nothing of the adds, nor of the failed one, stays current: read back through the same
+    // archive object, an entry read as a stream reports no file and no header.
+    Zip.Close();
+    Archive.SetPosition(0);
+    Zip.Open(Archive, zmRead);
+    std::vector<std::pair<std::string, TZipHeader>> reports;
+    Zip.SetOnProgress([&](TZipFile&, const std::string& fileName, const TZipHeader& header, std::int64_t) {
+        reports.emplace_back(fileName, header);
+    });
+    TZipHeader local;
+    const auto data = Zip.Read(0, local);
+    TBytes readBack(content.size());
+    data->ReadBuffer(readBack.data(), static_cast<std::int64_t>(readBack.size()));
+    EXPECT_EQ(readBack, content);
+    ASSERT_FALSE(reports.empty());
+    for (const auto& [fileName, header] : reports) {
+        EXPECT_EQ(fileName, "");
+        EXPECT_EQ(header, TZipHeader{});
+    }
 }
 
 TEST_F(AddEntries, CoreAddRaisesVersionsTo20AndKeepsTheHostByte)
@@ -521,10 +533,11 @@ TEST_P(AddFailure, LeavesAValidArchiveWithTheEarlierEntries)
     const TFailureCase& c = GetParam();
     const TBytes earlier = TextLikeBytes(100000);
     Zip.Add(earlier, "earlier.txt");
-    const std::int64_t appendPosition = Zip.AppendPosition();
+    // The archive's bytes so far end with the earlier entry's data: the next entry, and at
+    // the close the directory, start there.
+    const std::int64_t appendPosition = Archive.Size();
     EXPECT_EQ(ErrorOf([&] { c.Action(Zip, Dir); }), c.Message(Dir));
     EXPECT_EQ(Zip.FileCount(), 1);
-    EXPECT_EQ(Zip.AppendPosition(), appendPosition);
     const auto entries = CloseAndRead();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(Unpacked(entries[0]), earlier);

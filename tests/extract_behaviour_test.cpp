@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,12 +56,31 @@ std::string ReadAll(platform::TStream& stream, std::int64_t count)
     return text;
 }
 
-// Shows the current file and header, which are otherwise only seen by the progress event.
-class TObservedZipFile : public zip::TZipFile {
-public:
-    using zip::TZipFile::FCurrentFile;
-    using zip::TZipFile::FCurrentHeader;
-};
+// What the progress event names while entry index is read through as a stream. Reading is
+// no extraction: it names no file and no header, so whatever an extraction before it
+// left current shows here.
+std::vector<std::pair<std::string, zip::TZipHeader>> ReportsWhileReading(zip::TZipFile& archive, int index)
+{
+    std::vector<std::pair<std::string, zip::TZipHeader>> reports;
+    archive.SetOnProgress([&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader& header,
+                              std::int64_t) { reports.emplace_back(fileName, header); });
+    zip::TZipHeader local;
+    const auto data = archive.Read(index, local);
+    ReadAll(*data, archive.FileInfo(index).UncompressedSize);
+    archive.SetOnProgress(nullptr);
+    return reports;
+}
+
+// After an extraction, successful or not, no entry is current any more.
+void ExpectNoCurrentEntry(zip::TZipFile& archive, int deflatedIndex)
+{
+    const auto reports = ReportsWhileReading(archive, deflatedIndex);
+    ASSERT_FALSE(reports.empty());
+    for (const auto& [fileName, header] : reports) {
+        EXPECT_EQ(fileName, "");
+        EXPECT_EQ(header, zip::TZipHeader{});
+    }
+}
 
 using Extraction = ExtractionIntoDest;
 
@@ -339,7 +360,7 @@ TEST_F(Extraction, SecondRunStopsAtTheFileTheFirstLeftReadOnly)
 TEST_F(Extraction, ProgressReportsRefillsAndTheFinalSizeForTheCurrentEntry)
 {
     const platform::TBytes content = RandomBytes(300000, 12345);
-    TObservedZipFile archive;
+    zip::TZipFile archive;
     archive.Open(WriteArchive({DeflatedEntry("big.bin", content)}), zip::zmRead);
     std::vector<std::int64_t> positions;
     archive.SetOnProgress([&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader& header,
@@ -355,8 +376,7 @@ TEST_F(Extraction, ProgressReportsRefillsAndTheFinalSizeForTheCurrentEntry)
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_EQ(positions.back(), static_cast<std::int64_t>(content.size()));
     EXPECT_EQ(ReadFileBytes(Target("big.bin")), content);
-    EXPECT_EQ(archive.FCurrentFile, "");
-    EXPECT_EQ(archive.FCurrentHeader, zip::TZipHeader{});
+    ExpectNoCurrentEntry(archive, 0);
 }
 
 // A stored entry is copied in blocks, each reported: a large one is followed, and can be
@@ -364,7 +384,7 @@ TEST_F(Extraction, ProgressReportsRefillsAndTheFinalSizeForTheCurrentEntry)
 TEST_F(Extraction, ProgressReportsTheBlocksOfAStoredEntry)
 {
     const platform::TBytes content = RandomBytes(3 << 20, 54321);
-    TObservedZipFile archive;
+    zip::TZipFile archive;
     archive.Open(WriteArchive({StoredEntry("big.bin", content)}), zip::zmRead);
     std::vector<std::int64_t> positions;
     archive.SetOnProgress([&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader&,
@@ -385,11 +405,10 @@ TEST_F(Extraction, CurrentEntryIsClearedAfterAFailure)
 {
     TRawEntry damaged = StoredEntry("damaged.txt", "data");
     damaged.Crc ^= 1;
-    TObservedZipFile archive;
-    archive.Open(WriteArchive({damaged}), zip::zmRead);
+    zip::TZipFile archive;
+    archive.Open(WriteArchive({damaged, DeflatedEntry("big.bin", RandomBytes(300000, 777))}), zip::zmRead);
     EXPECT_NE(ErrorOf([&] { archive.ExtractAll(Destination()); }), "no error");
-    EXPECT_EQ(archive.FCurrentFile, "");
-    EXPECT_EQ(archive.FCurrentHeader, zip::TZipHeader{});
+    ExpectNoCurrentEntry(archive, 1);
 }
 
 // ---- reading entries as streams ---------------------------------------------------------

@@ -204,6 +204,9 @@ protected:
     void ReadCentralHeader();
     bool LocateEndOfCentralHeader(TZipEndOfCentralHeader& Header, std::int64_t& Position);
 
+private:
+    // The archive's state is its own: a subclass sees it through the public queries and
+    // the progress event, and changes behaviour through the virtual functions above.
     TZipMode FMode = zmClosed;
     platform::TStream* FStream = nullptr;
     std::unique_ptr<platform::TStream> FFileStream;
@@ -225,7 +228,6 @@ protected:
     // Where the entries lie, measured by the first read; dropped when the archive closes.
     std::optional<TEntrySpans> FEntrySpans;
 
-private:
     // The directory entry Index, checked to be readable: the archive open for reading and
     // the index in range.
     const TZipHeader& EntryToRead(int Index) const;
