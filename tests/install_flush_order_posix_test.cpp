@@ -28,7 +28,9 @@ std::vector<TCall> TraceOf(const TTempDir& temp, const std::string& arguments)
 {
     const std::string trace = temp / "trace.txt";
     const TCommandResult run =
-        RunCommand("cd " + ShellQuote(temp.Path().string()) + " && strace -f -qq -y -s 64 -o " + ShellQuote(trace) +
+        // LeakSanitizer cannot run under a tracer: a build with sanitizers leaves it out here.
+        RunCommand("cd " + ShellQuote(temp.Path().string()) + " && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -s 64" +
+                   " -o " + ShellQuote(trace) +
                    " -e trace=fsync,fdatasync,syncfs,rename,renameat,renameat2,unlink,unlinkat,write " +
                    ShellQuote(CliPath()) + " " + arguments);
     EXPECT_EQ(run.ExitCode, 0) << run.Errors;
