@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +32,14 @@ namespace platform {
 
 class TDirectoryWalk {
 public:
-    // How many folders of the way, besides the base, stay open; each host sets it.
-    static const std::size_t HELD_FOLDERS;
+    // How many folders of the way, besides the base, stay open: POSIX a few, as each step
+    // needs only its parent's descriptor and descriptors are scarce; Windows all of them,
+    // as only the held folders keep the path to a child in place (see above).
+#ifdef _WIN32
+    static constexpr std::size_t HELD_FOLDERS = std::numeric_limits<std::size_t>::max();
+#else
+    static constexpr std::size_t HELD_FOLDERS = 3;
+#endif
 
     enum class TStep {
         Entered,    // the child is the current folder now

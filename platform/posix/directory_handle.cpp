@@ -1,5 +1,4 @@
 #include "platform/directory_handle.h"
-#include "platform/directory_walk.h"
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -28,11 +27,6 @@ bool SameFile(int folder, const std::string& name, int file)
 }
 
 } // namespace
-
-// Each step is opened relative to its parent's descriptor, so the parent is all a step
-// needs; descriptors are few (often 1,024 a process), and a way may be thousands of
-// folders deep.
-const std::size_t TDirectoryWalk::HELD_FOLDERS = 3;
 
 TDirectoryHandle::TDirectoryHandle(THandle handle, std::string path) : FHandle(handle), FPath(std::move(path)) {}
 
@@ -178,12 +172,6 @@ bool TDirectoryHandle::RemoveUnusedFile(const std::string& name) const
     const bool removed = unused && ::unlinkat(FHandle, name.c_str(), 0) == 0;
     ::close(handle);
     return removed;
-}
-
-int TDirectoryHandle::ReplaceRefusal(const std::string& name) const
-{
-    bool exists = false;
-    return ReplaceRefusal(name, exists);
 }
 
 int TDirectoryHandle::ReplaceRefusal(const std::string& name, bool& exists) const

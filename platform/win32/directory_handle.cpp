@@ -1,5 +1,4 @@
 #include "platform/directory_handle.h"
-#include "platform/directory_walk.h"
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -9,7 +8,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 namespace platform {
@@ -73,11 +71,6 @@ bool IsTakenName(const std::string& path, DWORD error)
 }
 
 } // namespace
-
-// The whole way: children are reached by full path, and only the held folders keep the
-// folders on that path where they are. Handles are plentiful, and the path limits keep a
-// way short.
-const std::size_t TDirectoryWalk::HELD_FOLDERS = std::numeric_limits<std::size_t>::max();
 
 TDirectoryHandle::TDirectoryHandle(THandle handle, std::string path) : FHandle(handle), FPath(std::move(path)) {}
 
@@ -223,15 +216,26 @@ bool TDirectoryHandle::RemoveUnusedFile(const std::string& name) const
     return removed;
 }
 
-int TDirectoryHandle::ReplaceRefusal(const std::string& name) const
-{
-    return platform::ReplaceRefusal(ChildPath(name));
-}
-
 int TDirectoryHandle::ReplaceRefusal(const std::string& name, bool& exists) const
 {
-    exists = Exists(name);
-    return exists ? ReplaceRefusal(name) : 0;
+    // One look, through a handle to what is named name itself (a link is not followed: a
+    // move replaces the link). A name that cannot be opened for its attributes counts as
+    // missing, as for GetFileAttributesW.
+    const HANDLE handle = ::CreateFileW(win32::ToWide(ChildPath(name)).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    exists = handle != INVALID_HANDLE_VALUE;
+    if (!exists)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool read = ::GetFileInformationByHandle(handle, &information) != 0;
+    ::CloseHandle(handle);
+    if (!read)
+        return 0;
+    // A folder is never replaced by a file; read-only, hidden and system files are kept.
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return ERROR_ACCESS_DENIED;
+    return ReplaceRefusalOfDosAttributes(information.dwFileAttributes);
 }
 
 void TDirectoryHandle::TakeOverPermissions(TFileStream&, const std::string&) const
