@@ -8,12 +8,11 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/text_format.h"
-#include "zip/archive/extract_path.h"
 
 namespace commands {
 
 TInstallation::TInstallation(const std::string& folder, const std::vector<std::string>& entryNames)
-    : FPath(zip::AbsoluteFolder(folder)), FCreatedDestination(!platform::PathExists(FPath)),
+    : FPath(platform::AbsoluteFolder(folder)), FCreatedDestination(!platform::PathExists(FPath)),
       FDestination(platform::TDirectoryHandle::Open(folder, true)), FRecord(FDestination, FPath),
       FFolders(FPath, FDestination), FNames(TInstallNames::ChooseToken(entryNames)),
       FStaging(FPath, FRecord, FNames, FSteps)

@@ -52,6 +52,11 @@ std::string IncludeTrailingPathDelimiter(const std::string& path)
     return path + PATH_DELIMITER;
 }
 
+std::string AbsoluteFolder(const std::string& folder)
+{
+    return ExcludeTrailingPathDelimiter(ExpandFileName(folder.empty() ? std::string(".") : folder));
+}
+
 std::string ExcludeTrailingPathDelimiter(const std::string& path)
 {
     std::string result = path;

@@ -31,6 +31,9 @@ bool IsRelativePath(const std::string& path);
 // The path made absolute against the process's current folder; "." and ".."
 // segments and repeated separators are folded. An empty path stays empty.
 std::string ExpandFileName(const std::string& path);
+// folder made absolute, without a trailing separator (unless a root); an empty folder
+// stands for the current folder.
+std::string AbsoluteFolder(const std::string& folder);
 
 // The parts of a path between its separators, empty parts included.
 std::vector<std::string> SplitPathSegments(const std::string& path);

@@ -56,9 +56,7 @@ TDirectoryHandle::~TDirectoryHandle()
 
 TDirectoryHandle TDirectoryHandle::Open(const std::string& path, bool create)
 {
-    std::string absolute = ExpandFileName(path.empty() ? std::string(".") : path);
-    while (absolute.size() > 1 && absolute.back() == '/')
-        absolute.pop_back();
+    const std::string absolute = AbsoluteFolder(path);
     if (create) {
         // A name taken by something that is no folder is left to open below, which says
         // what it is (ENOTDIR; ENOENT for a link that leads nowhere).

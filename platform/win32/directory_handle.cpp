@@ -100,8 +100,7 @@ TDirectoryHandle::~TDirectoryHandle()
 
 TDirectoryHandle TDirectoryHandle::Open(const std::string& path, bool create)
 {
-    const std::string absolute =
-        ExcludeTrailingPathDelimiter(ExpandFileName(path.empty() ? std::string(".") : path));
+    const std::string absolute = AbsoluteFolder(path);
     if (create) {
         TSystemFailure failure;
         if (!ForceDirectories(absolute, &failure))

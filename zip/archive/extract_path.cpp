@@ -57,11 +57,6 @@ std::vector<std::string> ResolveSegments(const std::string& normalized, const st
 
 } // namespace
 
-std::string AbsoluteFolder(const std::string& folder)
-{
-    return platform::ExcludeTrailingPathDelimiter(platform::ExpandFileName(folder.empty() ? std::string(".") : folder));
-}
-
 std::string JoinBelow(const std::string& base, const std::vector<std::string>& segments, std::size_t count)
 {
     std::string path = base;
@@ -166,7 +161,7 @@ TExtractTarget ResolveExtractTarget(const std::string& folder, const std::string
     // A file must lie below the destination; only a folder entry may name the folder itself.
     if (target.Segments.empty() && !target.IsFolder)
         RefuseOutside(entryName);
-    target.Base = AbsoluteFolder(folder);
+    target.Base = platform::AbsoluteFolder(folder);
     target.Path = JoinBelow(target.Base, target.Segments, target.Segments.size());
     platform::CheckFolderPath(target.Folder());
     if (!target.IsFolder)

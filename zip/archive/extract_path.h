@@ -29,10 +29,6 @@ struct TExtractTarget {
 // The entry name with both '/' and '\' taken as folder separators, written with '/'.
 std::string NormalizeEntryName(const std::string& entryName);
 
-// folder made absolute, without a trailing separator (unless a root); an empty folder
-// stands for the current folder.
-std::string AbsoluteFolder(const std::string& folder);
-
 // base joined with the first count segments, with the host's separator.
 std::string JoinBelow(const std::string& base, const std::vector<std::string>& segments, std::size_t count);
 
