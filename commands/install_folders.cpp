@@ -2,11 +2,20 @@
 
 #include "commands/install_names.h"
 #include "commands/install_record_reader.h"
+#include "commands/install_test_hook.h"
 #include "platform/file_system.h"
 #include "zip/archive/extract_path.h"
 #include "zip/format/zip_exception.h"
 
 namespace commands {
+
+void MoveToFreeName(const platform::TDirectoryHandle& folder, const std::string& from, const std::string& to,
+                    const char* step)
+{
+    KillInstallHereForTests(step);
+    if (!folder.MoveClosedFileIfFree(from, to))
+        throw platform::EFCreateError(platform::FileExistsFailure(folder.ChildPath(to)));
+}
 
 TInstallFolders::TInstallFolders(std::string destination, const platform::TDirectoryHandle& folder)
     : FDestination(std::move(destination)), FFolder(folder)

@@ -11,6 +11,12 @@
 
 namespace commands {
 
+// Moves from to the name to in folder, which must be free: an install never replaces a
+// file by a move, so a file that turned up there stops the move (EFCreateError naming to)
+// rather than being lost. step names the move for the install's test hook.
+void MoveToFreeName(const platform::TDirectoryHandle& folder, const std::string& from, const std::string& to,
+                    const char* step);
+
 class TInstallFolders {
 public:
     // destination: the absolute path of the open folder destination.

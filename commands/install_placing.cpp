@@ -13,18 +13,6 @@ namespace {
 // The moves noted in the record at once, in one write forced to the disk.
 constexpr std::size_t MOVES_PER_NOTE = 256;
 
-[[noreturn]] void RaiseTaken(const std::string& path)
-{
-    throw platform::EFCreateError(platform::FileExistsFailure(path));
-}
-
-void MoveIfFree(const platform::TDirectoryHandle& folder, const std::string& from, const std::string& to)
-{
-    KillInstallHereForTests("move");
-    if (!folder.MoveClosedFileIfFree(from, to))
-        RaiseTaken(folder.ChildPath(to));
-}
-
 } // namespace
 
 TInstallPlacing::TInstallPlacing(TInstallFolders& folders, TInstallRecord& record, const TInstallNames& names,
@@ -90,8 +78,8 @@ void TInstallPlacing::MoveIn(const platform::TDirectoryHandle& folder, const TIn
 {
     const std::string leaf = LeafOf(file.Target);
     if (file.Old && !asideAlready)
-        MoveIfFree(folder, leaf, FNames.Aside(file.Target, file.Number));
-    MoveIfFree(folder, FNames.Staged(file.Target, file.Number), leaf);
+        MoveToFreeName(folder, leaf, FNames.Aside(file.Target, file.Number), "move");
+    MoveToFreeName(folder, FNames.Staged(file.Target, file.Number), leaf, "move");
 }
 
 bool TInstallPlacing::CanFinish()

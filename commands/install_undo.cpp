@@ -5,17 +5,6 @@
 
 namespace commands {
 
-namespace {
-
-void MoveBack(const platform::TDirectoryHandle& folder, const std::string& from, const std::string& to)
-{
-    KillInstallHereForTests("undo");
-    if (!folder.MoveClosedFileIfFree(from, to))
-        throw platform::EFCreateError(platform::FileExistsFailure(folder.ChildPath(to)));
-}
-
-} // namespace
-
 TInstallUndo::TInstallUndo(TInstallFolders& folders, const TInstallNames& names, const TInstallSteps& steps)
     : FFolders(folders), FNames(names), FSteps(steps)
 {
@@ -48,10 +37,10 @@ void TInstallUndo::UndoMoves(const TInstalledFile& file)
         return;
     const std::string leaf = LeafOf(file.Target);
     if (folder->MarkOf(leaf) == file.Staged)
-        MoveBack(*folder, leaf, FNames.Staged(file.Target, file.Number));
+        MoveToFreeName(*folder, leaf, FNames.Staged(file.Target, file.Number), "undo");
     const std::string aside = FNames.Aside(file.Target, file.Number);
     if (file.Old && folder->MarkOf(aside) == file.Old)
-        MoveBack(*folder, aside, leaf);
+        MoveToFreeName(*folder, aside, leaf, "undo");
 }
 
 void TInstallUndo::RemoveStaged(std::size_t number)
