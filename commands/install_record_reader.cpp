@@ -107,7 +107,7 @@ private:
         RequireStaging();
         if (NumberFromText(number) != FSteps.Begun.size() || !IsRecordName(target))
             Damaged();
-        FSteps.Begun.push_back({target, std::nullopt});
+        FSteps.Begun.push_back({target, std::nullopt, false});
         ++FUnstaged;
     }
 

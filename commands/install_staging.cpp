@@ -71,7 +71,7 @@ void TInstallStaging::Keep(zip::TZipFile& archive, int index, zip::TZipFile::TEx
     file.Number = number;
     file.Staged = platform::MarkOf(written.File->Stream());
     written.File->Keep();
-    file.WasNew = FNextWasNew;
+    file.WasNew = FSteps.Begun[number].TargetMissing;
     // Told by the attributes the entry gives, not by those of the staged file, which a
     // host may add to (Wine takes a name starting with '.' for hidden).
     const zip::TZipHeader entry = archive.FileInfo(index);
@@ -104,7 +104,7 @@ zip::TZipFile::TTargetFolder TInstallStaging::OpenFolder(const zip::TExtractTarg
     const bool missing = CheckTarget(target);
     const std::size_t number = FSteps.Begun.size();
     const std::string name = NameOf(target);
-    FSteps.Begun.push_back({name, std::nullopt});
+    FSteps.Begun.push_back({name, std::nullopt, missing});
     FRecord.Stage(number, name);
     return {FFolder, missing, FNames.Staged(name, number)};
 }
@@ -164,8 +164,7 @@ bool TInstallStaging::CheckTarget(const zip::TExtractTarget& target)
         if (staged.Refusal != 0)
             throw platform::EFCreateError(target.Path, staged.Refusal);
         FFolder->RemoveUnusedFile(FNames.Staged(staged.Target, staged.Number));
-        FNextWasNew = staged.WasNew;
-        return FNextWasNew;
+        return staged.WasNew;
     }
     bool exists = false;
     if (const int refusal = FFolder->ReplaceRefusal(leaf, exists))
@@ -173,8 +172,7 @@ bool TInstallStaging::CheckTarget(const zip::TExtractTarget& target)
     if (exists)
         if (const int refusal = FFolder->InUseRefusal(leaf))
             throw platform::EFCreateError(target.Path, refusal);
-    FNextWasNew = !exists;
-    return FNextWasNew;
+    return !exists;
 }
 
 } // namespace commands

@@ -37,7 +37,8 @@ private:
     void ReachFolder(const zip::TExtractTarget& target, const std::string& entryName);
     void RefuseFileOnTheWay(const zip::TExtractTarget& target, const std::string& entryName) const;
     void NoteMissingFolders(const zip::TExtractTarget& target);
-    // Looks at the target; whether nothing is there.
+    // Looks at the target: whether nothing is there (for a target staged before, whether
+    // nothing was when it was first staged).
     bool CheckTarget(const zip::TExtractTarget& target);
     void Keep(zip::TZipFile& archive, int index, zip::TZipFile::TExtractedBeside& written);
 
@@ -47,8 +48,6 @@ private:
     TInstallSteps& FSteps;
     // Each staged target's place in FSteps.Files.
     std::unordered_map<std::string, std::size_t> FStaged;
-    // What the look at the target being staged found.
-    bool FNextWasNew = false;
     // The folder of the entry staged last, by its names below the destination.
     std::string FFolderName;
     std::shared_ptr<const platform::TDirectoryHandle> FFolder;

@@ -16,6 +16,8 @@ namespace commands {
 struct TBegunFile {
     std::string Target;                    // below the destination, '/' between folders
     std::optional<platform::TFileMark> Staged; // once it is complete and closed
+    // Known while staging only: nothing was at the target when it was looked at.
+    bool TargetMissing = false;
 };
 
 // One target the install puts in place: the last file staged for it.
