@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -14,11 +15,26 @@ constexpr std::chrono::milliseconds REPORT_INTERVAL(200);
 
 } // namespace
 
-zip::TZipProgressEvent TArchiveJob::TReporter::Event()
+void TArchiveJob::TReporter::SetTotal(std::int64_t totalBytes, std::int64_t stepShare)
 {
-    return [this](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader& header, std::int64_t position) {
-        Follow(fileName, header, position);
-    };
+    FTally.SetTotal(totalBytes);
+    FStepShare = std::max<std::int64_t>(stepShare, 0);
+}
+
+zip::TZipProgressEvent TArchiveJob::TReporter::Event(TWorkStage stage)
+{
+    return [this, stage](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader& header,
+                         std::int64_t position) { Follow(stage, fileName, header, position); };
+}
+
+void TArchiveJob::TReporter::FollowStep(const std::string& fileName, std::int64_t done, std::int64_t count) noexcept
+{
+    const std::int64_t stepsDone = count > 0 ? FStepShare * std::clamp<std::int64_t>(done, 0, count) / count : 0;
+    try {
+        Report(TWorkStage::Installing, FTally.Total() + stepsDone, fileName);
+    } catch (...) {
+        // Only the news is lost (memory for a file name): the steps go on.
+    }
 }
 
 void TArchiveJob::TReporter::SetCancellable(bool cancellable)
@@ -37,7 +53,7 @@ void TArchiveJob::TReporter::SetCancellable(bool cancellable)
     });
 }
 
-void TArchiveJob::TReporter::Follow(const std::string& fileName, const zip::TZipHeader& header,
+void TArchiveJob::TReporter::Follow(TWorkStage stage, const std::string& fileName, const zip::TZipHeader& header,
                                     std::int64_t position)
 {
     {
@@ -45,15 +61,22 @@ void TArchiveJob::TReporter::Follow(const std::string& fileName, const zip::TZip
         if (FJob.FCancelled && FJob.FCancellable)
             throw platform::EAbort();
     }
-    const std::int64_t done = FTally.Follow(fileName, header.LocalHeaderOffset, position);
+    Report(stage, FTally.Follow(fileName, header.LocalHeaderOffset, position), fileName);
+}
+
+void TArchiveJob::TReporter::Report(TWorkStage stage, std::int64_t done, const std::string& fileName)
+{
     const auto now = std::chrono::steady_clock::now();
-    if (now - FLastReport < REPORT_INTERVAL)
+    if (stage == FStage && now - FLastReport < REPORT_INTERVAL)
         return;
+    FStage = stage;
     FLastReport = now;
+    const std::int64_t total = FTally.Total() + FStepShare;
     FJob.Post([&](TMailbox& mailbox) {
         mailbox.HasProgress = true;
         mailbox.Done = done;
-        mailbox.Total = FTally.Total();
+        mailbox.Total = total;
+        mailbox.Stage = stage;
         mailbox.FileName = fileName;
     });
 }
@@ -135,7 +158,7 @@ void TArchiveJob::Deliver()
         news = std::exchange(FMailbox, TMailbox());
     }
     if (news.HasProgress)
-        FOnProgress(news.Done, news.Total, news.FileName);
+        FOnProgress(news.Done, news.Total, news.Stage, news.FileName);
     if (news.CancellableChanged)
         FOnCancellable(news.Cancellable);
     if (news.Finished) {

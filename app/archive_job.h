@@ -19,14 +19,24 @@
 
 namespace app {
 
+// What the work is doing, as the progress strip names it: plain work (a pack), or the two
+// halves of an install: its entries checked and staged, then moved into place.
+enum class TWorkStage { Working, Preparing, Installing };
+
 class TArchiveJob {
 public:
     // The worker's side: the work sets the bytes it will handle, then hands Event() to
     // the engine as its progress event.
     class TReporter {
     public:
-        void SetTotal(std::int64_t totalBytes) { FTally.SetTotal(totalBytes); }
-        zip::TZipProgressEvent Event();
+        // The bar covers totalBytes, then, for work that ends in steps of its own (an
+        // install's moves), stepShare more: the bytes those steps are worth on it.
+        void SetTotal(std::int64_t totalBytes, std::int64_t stepShare = 0);
+        // Follows the bytes of the work's stage.
+        zip::TZipProgressEvent Event(TWorkStage stage = TWorkStage::Working);
+        // Follows the work's closing steps (stage Installing): done of count, on fileName.
+        // Never throws: these steps are the ones a cancel no longer stops.
+        void FollowStep(const std::string& fileName, std::int64_t done, std::int64_t count) noexcept;
 
         // Says whether the work may still be cancelled. From SetCancellable(false) on, a
         // cancel is refused and the work runs to its end (as while an install moves its
@@ -37,19 +47,27 @@ public:
     private:
         friend class TArchiveJob;
         explicit TReporter(TArchiveJob& job) : FJob(job) {}
-        void Follow(const std::string& fileName, const zip::TZipHeader& header, std::int64_t position);
+        void Follow(TWorkStage stage, const std::string& fileName, const zip::TZipHeader& header,
+                    std::int64_t position);
+        // Hands the window the progress, at most every REPORT_INTERVAL, and at once when
+        // the stage changes.
+        void Report(TWorkStage stage, std::int64_t done, const std::string& fileName);
 
         TArchiveJob& FJob;
         TProgressTally FTally;
+        std::int64_t FStepShare = 0;
+        TWorkStage FStage = TWorkStage::Working;
         std::chrono::steady_clock::time_point FLastReport{};
     };
 
     using TWork = std::function<void(TReporter& reporter)>;
     // Hands a function to the window's thread; called from the worker.
     using TPoster = std::function<void(std::function<void()>)>;
-    // The handlers run on the window's thread: bytes done, bytes to do, the current file;
+    // The handlers run on the window's thread: bytes done, bytes to do, the stage and its
+    // current file;
     // whether the work may still be cancelled; the end (a null failure for success).
-    using TProgressHandler = std::function<void(std::int64_t done, std::int64_t total, const std::string& fileName)>;
+    using TProgressHandler =
+        std::function<void(std::int64_t done, std::int64_t total, TWorkStage stage, const std::string& fileName)>;
     using TCancellableHandler = std::function<void(bool cancellable)>;
     using TFinishedHandler = std::function<void(std::exception_ptr failure)>;
 
@@ -73,6 +91,7 @@ private:
         bool HasProgress = false;
         std::int64_t Done = 0;
         std::int64_t Total = 0;
+        TWorkStage Stage = TWorkStage::Working;
         std::string FileName;
         bool CancellableChanged = false;
         bool Cancellable = true;

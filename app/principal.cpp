@@ -12,6 +12,28 @@ namespace app {
 namespace {
 
 inline constexpr const char* SPackFinished = "Arquivos compactados com sucessooooo!!!";
+// The strip's label during an install, before the file it is on, and while the window
+// waits for the moves to end before it closes.
+inline constexpr const char* SPreparing = "Preparando: ";
+inline constexpr const char* SInstalling = "Instalando: ";
+inline constexpr const char* SWaitingForInstall = "Aguardando o fim da instalação…";
+
+// What a moved file is worth on the bar, in bytes staged: a move into place and the
+// removal of the old file cost about what staging a small file costs.
+constexpr std::int64_t PLACING_BYTES_PER_FILE = 4096;
+
+std::string StripLabel(TWorkStage stage, const std::string& fileName)
+{
+    switch (stage) {
+    case TWorkStage::Preparing:
+        return SPreparing + fileName;
+    case TWorkStage::Installing:
+        return SInstalling + fileName;
+    case TWorkStage::Working:
+        break;
+    }
+    return fileName;
+}
 
 // The list's relative lines anchored to the current folder now, since a file dialog may
 // change that folder while the work runs.
@@ -41,8 +63,8 @@ TfrmCompactador::TfrmCompactador(TWindowView& view)
       FUpdateArchive(commands::UPDATE_ARCHIVE_PATH),
       FUpdateFolder(commands::UPDATE_EXTRACTION_FOLDER),
       FJob([&view](std::function<void()> function) { view.PostToWindowThread(std::move(function)); },
-           [this](std::int64_t done, std::int64_t total, const std::string& fileName) {
-               WorkProgressed(done, total, fileName);
+           [this](std::int64_t done, std::int64_t total, TWorkStage stage, const std::string& fileName) {
+               WorkProgressed(done, total, StripLabel(stage, fileName));
            },
            [this](bool cancellable) { WorkCancellable(cancellable); },
            [this](std::exception_ptr failure) { WorkFinished(failure); })
@@ -140,10 +162,15 @@ void TfrmCompactador::DoDescompacta()
         return;
     RunWork(
         [archive = FUpdateArchive, folder = FUpdateFolder](TArchiveJob::TReporter& reporter) {
-            reporter.SetTotal(commands::BytesToUnpack(archive));
+            const commands::TUnpackSize size = commands::SizeToUnpack(archive);
+            reporter.SetTotal(size.Bytes, size.Files * PLACING_BYTES_PER_FILE);
             // Once every entry is staged the install moves them into place, which must
             // not stop half-way: a cancel is honoured until then, and refused after.
-            commands::UnpackArchive(archive, folder, reporter.Event(), [&reporter] { reporter.SetCancellable(false); });
+            commands::UnpackArchive(
+                archive, folder, reporter.Event(TWorkStage::Preparing), [&reporter] { reporter.SetCancellable(false); },
+                [&reporter](const std::string& target, std::size_t done, std::size_t count) {
+                    reporter.FollowStep(target, static_cast<std::int64_t>(done), static_cast<std::int64_t>(count));
+                });
         },
         // No message: the full bar shows it finished, then the strip goes.
         [this] { FView.ShowFinished(); });
@@ -155,6 +182,8 @@ void TfrmCompactador::RunWork(TWork work, std::function<void()> onSuccess)
         throw std::logic_error("work is already running");
     FClosing = false;
     FCloseWhenDone = false;
+    FLastDone = 0;
+    FLastTotal = 0;
     FOnSuccess = std::move(onSuccess);
     FBusy = true;
     FView.SetBusy(true);
@@ -169,10 +198,12 @@ void TfrmCompactador::RunWork(TWork work, std::function<void()> onSuccess)
     }
 }
 
-void TfrmCompactador::WorkProgressed(std::int64_t done, std::int64_t total, const std::string& fileName)
+void TfrmCompactador::WorkProgressed(std::int64_t done, std::int64_t total, const std::string& label)
 {
+    FLastDone = done;
+    FLastTotal = total;
     if (FBusy)
-        FView.ShowProgress(done, total, fileName);
+        FView.ShowProgress(done, total, FCloseWhenDone ? SWaitingForInstall : label);
 }
 
 void TfrmCompactador::WorkCancellable(bool cancellable)
@@ -218,8 +249,10 @@ bool TfrmCompactador::CloseQuery()
     FClosing = true;
     if (FJob.Cancel())
         return true;
-    // The work can no longer be stopped: the window closes once it has ended.
+    // The work can no longer be stopped: the window closes once it has ended, and says
+    // what it waits for.
     FCloseWhenDone = true;
+    FView.ShowProgress(FLastDone, FLastTotal, SWaitingForInstall);
     return false;
 }
 

@@ -74,7 +74,8 @@ private:
     void AppendToList(const std::vector<std::string>& lines);
     void ShowFailure(const std::exception& error);
 
-    void WorkProgressed(std::int64_t done, std::int64_t total, const std::string& fileName);
+    // Shows the work's progress, label naming its stage and file.
+    void WorkProgressed(std::int64_t done, std::int64_t total, const std::string& label);
     void WorkCancellable(bool cancellable);
     void WorkFinished(std::exception_ptr failure);
 
@@ -84,6 +85,8 @@ private:
     bool FBusy = false;
     bool FClosing = false;      // the window closes once the work has ended
     bool FCloseWhenDone = false; // the close waits for work that could not be cancelled
+    std::int64_t FLastDone = 0;  // the bar as the work last reported it
+    std::int64_t FLastTotal = 0;
     std::function<void()> FOnSuccess;
     // Last, so that it is destroyed first: its worker is stopped while the rest is whole.
     TArchiveJob FJob;

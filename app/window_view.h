@@ -72,11 +72,11 @@ public:
     virtual void SetBusy(bool busy) = 0;
 
     // The progress strip: Begin shows it with an empty bar, no file and Cancel enabled;
-    // ShowProgress moves the bar (BarPosition gives its place) and names the file being
-    // worked on; ShowFinished fills the bar and hides the strip a moment later (unless
+    // ShowProgress moves the bar (BarPosition gives its place) and shows label (the file
+    // being worked on, after the name of the install's stage); ShowFinished fills the bar and hides the strip a moment later (unless
     // work begins again); Hide hides it at once.
     virtual void BeginProgress() = 0;
-    virtual void ShowProgress(std::int64_t done, std::int64_t total, const std::string& fileName) = 0;
+    virtual void ShowProgress(std::int64_t done, std::int64_t total, const std::string& label) = 0;
     virtual void ShowFinished() = 0;
     virtual void HideProgress() = 0;
     // The strip's Cancel button: disabled once the work can no longer be cancelled.

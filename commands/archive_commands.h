@@ -2,6 +2,7 @@
 // command-line tool and the tests use them directly. Neither catches errors.
 #pragma once
 
+#include "commands/install_steps.h"
 #include "commands/update_paths.h"
 #include "zip/archive/zip_file.h"
 #include "zip/format/zip_records.h"
@@ -60,16 +61,22 @@ void RefuseDestinationAsSource(const std::string& destination, const std::string
 // was interrupted is finished or undone first; one running there is waited for.
 // onProgress, when set, follows the decompression of each file; onPlacing, when set, is
 // called once every entry is staged, just before the files are moved into place: from
-// then on the install cannot be cancelled.
+// then on the install cannot be cancelled. onPlaced, when set, follows the moves into
+// place and the removal of the old files (TPlacingEvent; it must not throw).
 void UnpackArchive(const std::string& archive = commands::UPDATE_ARCHIVE_PATH,
                    const std::string& folder = commands::UPDATE_EXTRACTION_FOLDER,
-                   zip::TZipProgressEvent onProgress = {}, std::function<void()> onPlacing = {});
+                   zip::TZipProgressEvent onProgress = {}, std::function<void()> onPlacing = {},
+                   TPlacingEvent onPlaced = {});
 
-// The bytes a command will handle, for showing its progress: the sizes of the sources
-// that can be read (the files inside source folders included, but for what a pack into
+// The work a command will do, for showing its progress: the sizes of the sources that can
+// be read (the files inside source folders included, but for what a pack into
 // destination, when given, leaves out of a tree), and the uncompressed sizes of the
-// archive's entries (0 when it cannot be read).
+// archive's entries with the number of its files (none when it cannot be read).
+struct TUnpackSize {
+    std::int64_t Bytes = 0;
+    std::int64_t Files = 0;
+};
 std::int64_t BytesToPack(const std::vector<std::string>& sources, const std::string& destination = "");
-std::int64_t BytesToUnpack(const std::string& archive);
+TUnpackSize SizeToUnpack(const std::string& archive);
 
 } // namespace commands

@@ -20,19 +20,24 @@ std::int64_t BytesToPack(const std::vector<std::string>& sources, const std::str
     return total;
 }
 
-std::int64_t BytesToUnpack(const std::string& archive)
+TUnpackSize SizeToUnpack(const std::string& archive)
 {
-    // Only a guide: an archive that cannot be read reports 0 here and fails in the
+    // Only a guide: an archive that cannot be read reports nothing here and fails in the
     // command itself with the message that belongs to it.
     try {
         zip::TZipFile zipFile;
         zipFile.Open(archive, zip::zmRead);
-        std::int64_t total = 0;
-        for (const zip::TZipHeader& header : zipFile.FileInfos())
-            total += header.UncompressedSize;
-        return total;
+        TUnpackSize size;
+        for (const zip::TZipHeader& header : zipFile.FileInfos()) {
+            size.Bytes += header.UncompressedSize;
+            // A folder entry is made, not moved into place.
+            const bool folder = !header.FileName.empty() && (header.FileName.back() == '/' || header.FileName.back() == '\\');
+            if (!folder)
+                ++size.Files;
+        }
+        return size;
     } catch (const std::exception&) {
-        return 0;
+        return {};
     }
 }
 

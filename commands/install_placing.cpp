@@ -16,8 +16,8 @@ constexpr std::size_t MOVES_PER_NOTE = 256;
 } // namespace
 
 TInstallPlacing::TInstallPlacing(TInstallFolders& folders, TInstallRecord& record, const TInstallNames& names,
-                                 TInstallSteps& steps)
-    : FFolders(folders), FRecord(record), FNames(names), FSteps(steps)
+                                 TInstallSteps& steps, TPlacingEvent onPlaced)
+    : FFolders(folders), FRecord(record), FNames(names), FSteps(steps), FOnPlaced(std::move(onPlaced))
 {
 }
 
@@ -29,8 +29,10 @@ void TInstallPlacing::Place()
     for (std::size_t first = 0; first < FSteps.Files.size(); first += MOVES_PER_NOTE) {
         const std::size_t end = std::min(FSteps.Files.size(), first + MOVES_PER_NOTE);
         AnnounceMoves(first, end);
-        for (std::size_t i = first; i < end; ++i)
+        for (std::size_t i = first; i < end; ++i) {
             MoveIntoPlace(FSteps.Files[i]);
+            Placed(FSteps.Files[i].Target, i + 1);
+        }
     }
     Complete();
     RemoveAsideFiles();
@@ -138,19 +140,39 @@ void TInstallPlacing::RemoveAsideFiles()
     // Every new file is in place: the old ones are not needed any more. Only a file that
     // is still the one set aside is removed; one that cannot be is left rather than the
     // install reported as failed.
-    for (const TInstalledFile& file : FSteps.Files) {
-        if (!file.Old)
-            continue;
-        try {
-            const platform::TDirectoryHandle* folder = FFolders.Holding(file.Target);
-            const std::string aside = FNames.Aside(file.Target, file.Number);
-            if (folder != nullptr && folder->MarkOf(aside) == file.Old) {
-                KillInstallHereForTests("remove");
-                folder->RemoveClosedFile(aside);
-            }
-        } catch (const platform::EError&) {
-        }
+    for (std::size_t i = 0; i < FSteps.Files.size(); ++i) {
+        const TInstalledFile& file = FSteps.Files[i];
+        if (file.Old)
+            RemoveAsideFile(file);
+        Placed(file.Target, FSteps.Files.size() + i + 1);
     }
+}
+
+void TInstallPlacing::RemoveAsideFile(const TInstalledFile& file)
+{
+    try {
+        const platform::TDirectoryHandle* folder = FFolders.Holding(file.Target);
+        const std::string aside = FNames.Aside(file.Target, file.Number);
+        if (folder != nullptr && folder->MarkOf(aside) == file.Old) {
+            KillInstallHereForTests("remove");
+            folder->RemoveClosedFile(aside);
+        }
+    } catch (const platform::EError&) {
+    }
+}
+
+void TInstallPlacing::Placed(const std::string& target, std::size_t done) const noexcept
+{
+    if (!FOnPlaced)
+        return;
+    // Named as staging named it: the target's whole path (its folders are held by now).
+    std::string path = target;
+    try {
+        if (const platform::TDirectoryHandle* folder = FFolders.Holding(target))
+            path = folder->ChildPath(LeafOf(target));
+    } catch (const platform::EError&) {
+    }
+    FOnPlaced(path, done, 2 * FSteps.Files.size());
 }
 
 } // namespace commands

@@ -16,8 +16,9 @@ namespace commands {
 
 class TInstallPlacing {
 public:
+    // onPlaced, when set, follows Place's moves and removals (it must not throw).
     TInstallPlacing(TInstallFolders& folders, TInstallRecord& record, const TInstallNames& names,
-                    TInstallSteps& steps);
+                    TInstallSteps& steps, TPlacingEvent onPlaced = {});
 
     // Moves every staged file into place (steps in their staging phase). A failure is
     // raised with what was moved left for TInstallUndo.
@@ -38,11 +39,16 @@ private:
     void MoveIn(const platform::TDirectoryHandle& folder, const TInstalledFile& file, bool asideAlready);
     // Every file is in place: forces the folders to the disk and notes the install complete.
     void Complete();
+    void RemoveAsideFile(const TInstalledFile& file);
+    // Tells onPlaced that step done is over, on target. The moves cannot stop half-way, so
+    // onPlaced must not throw.
+    void Placed(const std::string& target, std::size_t done) const noexcept;
 
     TInstallFolders& FFolders;
     TInstallRecord& FRecord;
     const TInstallNames& FNames;
     TInstallSteps& FSteps;
+    TPlacingEvent FOnPlaced;
 };
 
 } // namespace commands

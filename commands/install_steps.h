@@ -5,11 +5,18 @@
 #include "platform/file_mark.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace commands {
+
+// Follows the moves into place of an install: the path of the target just done and how
+// many of count steps are done. Each file is two steps: its
+// move into place, then the removal of the old file it replaced (a step even when there
+// was none).
+using TPlacingEvent = std::function<void(const std::string& path, std::size_t done, std::size_t count)>;
 
 // A temporary file the install began for a target; numbered by its place in
 // TInstallSteps::Begun, which names it (install_names.h).

@@ -49,11 +49,11 @@ void TInstallation::Stage(zip::TZipFile& archive, int index)
     FStaging.Stage(archive, index);
 }
 
-void TInstallation::Place()
+void TInstallation::Place(TPlacingEvent onPlaced)
 {
     FStaging.Release();
     try {
-        TInstallPlacing(FFolders, FRecord, FNames, FSteps).Place();
+        TInstallPlacing(FFolders, FRecord, FNames, FSteps, std::move(onPlaced)).Place();
     } catch (...) {
         // Put back what was moved; what cannot be stays in the record.
         bool undone = false;

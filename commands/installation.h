@@ -37,8 +37,9 @@ public:
 
     // Stages entry index of archive (open for reading).
     void Stage(zip::TZipFile& archive, int index);
-    // Moves every staged file into place; after a failure, nothing has changed.
-    void Place();
+    // Moves every staged file into place; after a failure, nothing has changed. onPlaced,
+    // when set, follows the moves and the removal of the old files (it must not throw).
+    void Place(TPlacingEvent onPlaced = {});
 
 private:
     // Brings an abandoned install to its end, or back to its start (install_recovery.h).

@@ -35,7 +35,7 @@ std::unique_ptr<TInstallation> OpenInstallation(zip::TZipFile& archive, const st
 } // namespace
 
 void UnpackArchive(const std::string& archive, const std::string& folder, zip::TZipProgressEvent onProgress,
-                   std::function<void()> onPlacing)
+                   std::function<void()> onPlacing, TPlacingEvent onPlaced)
 {
     zip::TZipFile zipFile;
     zipFile.SetOnProgress(std::move(onProgress));
@@ -49,7 +49,7 @@ void UnpackArchive(const std::string& archive, const std::string& folder, zip::T
     zipFile.Close();
     if (onPlacing)
         onPlacing();
-    installation->Place();
+    installation->Place(std::move(onPlaced));
 }
 
 } // namespace commands

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -207,7 +208,24 @@ TEST_F(Install, SucceedsAsExtractingEntryByEntryWithNothingChangedBeforeTheMoves
         }
     };
 
-    ASSERT_EQ(ErrorOf([&] { commands::UnpackArchive(archive, Destination(), onProgress, onPlacing); }), "no error");
+    // Each file placed is two steps (its move, then the removal of what it replaced),
+    // followed in order after the point of no return.
+    std::vector<std::size_t> stepsDone;
+    std::multiset<std::string> placedPaths;
+    const commands::TPlacingEvent onPlaced = [&](const std::string& path, std::size_t done, std::size_t count) {
+        EXPECT_EQ(placings, 1);
+        EXPECT_EQ(count, 10u);
+        stepsDone.push_back(done);
+        placedPaths.insert(path);
+    };
+
+    ASSERT_EQ(ErrorOf([&] { commands::UnpackArchive(archive, Destination(), onProgress, onPlacing, onPlaced); }),
+              "no error");
+    EXPECT_EQ(stepsDone, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    std::multiset<std::string> eachTwice;
+    for (const char* name : {"readme.txt", "twice.txt", "app/program.bin", "new/deeper/file.txt", "new/locked.txt"})
+        eachTwice.insert({Target(name), Target(name)});
+    EXPECT_EQ(placedPaths, eachTwice);
     EXPECT_EQ(placings, 1);
     EXPECT_EQ(progressBeforePlacing, progressed.size());
     EXPECT_EQ(progressed.back(), Target("new/locked.txt"));

@@ -53,6 +53,13 @@ public:
     std::int64_t LastDone = -1;
     std::int64_t LastTotal = -1;
     std::string LastFile;
+    // Every progress shown: bytes done, bytes to do, the strip's label.
+    struct TShownProgress {
+        std::int64_t Done;
+        std::int64_t Total;
+        std::string Label;
+    };
+    std::vector<TShownProgress> Progress;
     bool ClosedByBehaviour = false;
 
     std::string List;
@@ -142,12 +149,13 @@ public:
     void SetDestination(const std::string& text) override { DestinationText = text; }
     void SetBusy(bool busy) override { Events.push_back(busy ? "busy" : "idle"); }
     void BeginProgress() override { Events.push_back("begin"); }
-    void ShowProgress(std::int64_t done, std::int64_t total, const std::string& fileName) override
+    void ShowProgress(std::int64_t done, std::int64_t total, const std::string& label) override
     {
         Events.push_back("progress");
         LastDone = done;
         LastTotal = total;
-        LastFile = fileName;
+        LastFile = label;
+        Progress.push_back({done, total, label});
     }
     void ShowFinished() override { Events.push_back("finished"); }
     void HideProgress() override { Events.push_back("hide"); }
@@ -504,6 +512,41 @@ TEST_F(WindowBehaviourTest, DescompactarUnpacksSilentlyAndShowsAFullBar)
     EXPECT_TRUE(View.Saw("cancel off"));
 }
 
+TEST_F(WindowBehaviourTest, AnInstallNamesItsStagesAndItsBarRisesThroughTheMovesIntoPlace)
+{
+    std::vector<std::string> files;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        files.push_back(MakeFile(std::string("update/") + name, std::string(5000, *name)));
+    const std::string archive = At("Balomix.zip");
+    commands::PackFiles(archive, files);
+    const std::string folder = platform::IncludeTrailingPathDelimiter(At("install"));
+    MakeFile("install/b.txt", "old");
+    Window.SetUpdatePaths(archive, folder);
+
+    Window.btnDescompactaClick();
+    View.RunUntilIdle();
+
+    ASSERT_TRUE(View.Errors.empty()) << View.Errors.front();
+    // The first report of each stage is shown at once; the moves into place are worth a
+    // share of the bar beyond the bytes staged.
+    ASSERT_GE(View.Progress.size(), 2u);
+    const std::int64_t staged = 3 * 5000;
+    EXPECT_EQ(View.Progress.front().Label, "Preparando: " + folder + "a.txt");
+    EXPECT_LE(View.Progress.front().Done, staged);
+    const auto installing = std::find_if(View.Progress.begin(), View.Progress.end(), [](const auto& shown) {
+        return shown.Label.starts_with("Instalando: ");
+    });
+    ASSERT_NE(installing, View.Progress.end());
+    EXPECT_EQ(installing->Label, "Instalando: " + folder + "a.txt");
+    EXPECT_GT(installing->Done, staged);
+    EXPECT_LT(installing->Done, installing->Total);
+    for (std::size_t i = 1; i < View.Progress.size(); ++i) {
+        EXPECT_GE(View.Progress[i].Done, View.Progress[i - 1].Done) << "the bar went back";
+        EXPECT_EQ(View.Progress[i].Total, View.Progress.front().Total);
+    }
+    EXPECT_EQ(View.Events.back(), "finished");
+}
+
 TEST_F(WindowBehaviourTest, DescompactarWithoutTheArchiveShowsTheErrorBox)
 {
     // Missing in a folder that exists, so that every host gives the missing-file text.
@@ -532,6 +575,7 @@ protected:
                 reporter.SetCancellable(false);
                 Committed = true;
                 FFinish.get_future().wait();
+                reporter.FollowStep("moved.txt", 1, 2);
                 Finished = true;
             },
             [this] { SuccessShown = true; });
@@ -570,8 +614,13 @@ TEST_F(UncancellableWorkTest, ClosingWaitsForTheWorkToEndAndThenClosesTheWindow)
     View.RunUntil([this] { return View.Saw("cancel off"); });
     EXPECT_FALSE(Window.CloseQuery()) << "the window closed while work it cannot stop ran";
     EXPECT_FALSE(View.Saw("close"));
+    ASSERT_FALSE(View.Progress.empty());
+    const std::size_t shownBeforeClose = View.Progress.size() - 1;
+    EXPECT_EQ(View.Progress.back().Label, "Aguardando o fim da instalação…");
     LetItFinish();
     View.RunUntilIdle();
+    for (std::size_t i = shownBeforeClose; i < View.Progress.size(); ++i)
+        EXPECT_EQ(View.Progress[i].Label, "Aguardando o fim da instalação…") << "the wait was not named";
 
     EXPECT_TRUE(Finished);
     EXPECT_EQ(std::count(View.Events.begin(), View.Events.end(), "close"), 1);
