@@ -18,9 +18,11 @@ inline constexpr const char* SPreparing = "Preparando: ";
 inline constexpr const char* SInstalling = "Instalando: ";
 inline constexpr const char* SWaitingForInstall = "Aguardando o fim da instalação…";
 
-// What a moved file is worth on the bar, in bytes staged: a move into place and the
-// removal of the old file cost about what staging a small file costs.
-constexpr std::int64_t PLACING_BYTES_PER_FILE = 4096;
+// What a file moved into place is worth on the bar, in bytes staged. Measured on a tmpfs
+// with 30,000 files of 1.5 KB on average, over an installed copy: staging 2.8 s, moves
+// and removals 1.45 s, about half; the bar counts staging by bytes alone, so 1 KiB per
+// file gives the moves about that part of it. For large files it is a sliver.
+constexpr std::int64_t PLACING_BYTES_PER_FILE = 1024;
 
 std::string StripLabel(TWorkStage stage, const std::string& fileName)
 {
