@@ -3,6 +3,9 @@
 // chunks' CRCs, and the pack pipeline that hands the chunks back in order.
 #include "platform/memory_stream.h"
 #include "support/test_support.h"
+#include "support/zlib_final_block.h"
+#include "zip/codecs/backends/libdeflate_deflate.h"
+#include "zip/codecs/deflate_block_locator.h"
 #include "zip/codecs/deflate_chunk_compressor.h"
 #include "zip/codecs/fast_crc32.h"
 #include "zip/archive/pack_pipeline.h"
@@ -11,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <zlib.h>
 
 using namespace zip;
 using platform::TBytes;
 using testing_support::ErrorOf;
 using testing_support::RandomBytes;
+using testing_support::ZlibFinalBlock;
 
 namespace {
 
@@ -151,6 +156,151 @@ TEST(JoinableDeflate, CorruptStreamIsADataError)
 {
     TBytes corrupt = {0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(ErrorOf([&] { MakeDeflateStreamJoinable(corrupt); }), "data error");
+}
+
+// One raw Deflate stream for the data, as one compressor at one setting writes it.
+struct TDeflater {
+    std::string Name;
+    std::function<TBytes(const TBytes&)> Compress;
+};
+
+TBytes DeflateWithZlib(const TBytes& data, int level, int strategy)
+{
+    z_stream deflater{};
+    EXPECT_EQ(deflateInit2(&deflater, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
+    TBytes stream(deflateBound(&deflater, static_cast<uLong>(data.size())) + 16);
+    deflater.next_in = const_cast<Bytef*>(data.data());
+    deflater.avail_in = static_cast<uInt>(data.size());
+    deflater.next_out = stream.data();
+    deflater.avail_out = static_cast<uInt>(stream.size());
+    EXPECT_EQ(deflate(&deflater, Z_FINISH), Z_STREAM_END);
+    stream.resize(deflater.total_out);
+    deflateEnd(&deflater);
+    return stream;
+}
+
+// Every kind of block: stored (zlib's level 0, and any compressor on random data), fixed
+// (small inputs, Z_FIXED) and dynamic, with codes of every length up to 15 bits.
+std::vector<TDeflater> Deflaters()
+{
+    std::vector<TDeflater> deflaters;
+    const std::pair<const char*, int> strategies[] = {
+        {"default", Z_DEFAULT_STRATEGY}, {"fixed", Z_FIXED}, {"huffman", Z_HUFFMAN_ONLY}, {"rle", Z_RLE}};
+    for (int level : {0, 1, 6, 9})
+        for (const auto& [name, strategy] : strategies)
+            deflaters.push_back({"zlib " + std::to_string(level) + " " + name,
+                                 [level, strategy](const TBytes& data) { return DeflateWithZlib(data, level, strategy); }});
+    if (LibdeflateBuilt())
+        for (int level : {1, 6, 12})
+            deflaters.push_back({"libdeflate " + std::to_string(level), [level](const TBytes& data) {
+                                     TBytes stream;
+                                     MakeLibdeflateDeflater(level)->Deflate(data.data(), data.size(), stream);
+                                     return stream;
+                                 }});
+    return deflaters;
+}
+
+// The corpus's shapes, each cut into the chunks the pack pipeline would make of it.
+struct TLocatorShape {
+    const char* Name;
+    TBytes Data;
+    std::size_t ChunkSize;
+};
+
+std::vector<TLocatorShape> LocatorShapes()
+{
+    TBytes mixed = TextWithRepeats(150000);
+    const TBytes noise = RandomBytes(40000, 9);
+    mixed.insert(mixed.begin() + 50000, noise.begin(), noise.end());
+    mixed.insert(mixed.begin() + 120000, 30000, 0);
+    TBytes skewed; // a few very common bytes and many rare ones: the longest codes
+    const TBytes picks = RandomBytes(120000, 13);
+    for (std::size_t i = 0; i < picks.size(); ++i)
+        skewed.push_back(picks[i] < 250 ? static_cast<std::uint8_t>(picks[i] % 3) : picks[(i * 7) % picks.size()]);
+    return {
+        {"text", TextWithRepeats(400000), 131072},
+        {"random", RandomBytes(150000, 4), 65536},
+        {"zeros", TBytes(300000, 0), 100000},
+        {"tiny", TextWithRepeats(40), 7},
+        {"one_byte", TBytes{'x'}, 1},
+        {"mixed", mixed, 65536},
+        {"skewed", skewed, 60000},
+    };
+}
+
+TEST(DeflateBlockLocator, FindsTheFinalBlockWhereZlibFindsItInEveryChunkOfEveryShape)
+{
+    const std::vector<TDeflater> deflaters = Deflaters();
+    for (const TLocatorShape& shape : LocatorShapes())
+        for (std::size_t offset = 0; offset < shape.Data.size(); offset += shape.ChunkSize) {
+            const TBytes chunk(shape.Data.begin() + static_cast<std::ptrdiff_t>(offset),
+                               shape.Data.begin() + static_cast<std::ptrdiff_t>(std::min(offset + shape.ChunkSize, shape.Data.size())));
+            for (const TDeflater& deflater : deflaters) {
+                const TBytes stream = deflater.Compress(chunk);
+                const auto expected = ZlibFinalBlock(stream.data(), stream.size());
+                ASSERT_TRUE(expected.has_value()) << deflater.Name;
+                const TFinalBlockBits found = LocateFinalBlock(stream.data(), stream.size());
+                EXPECT_EQ(found.Start, expected->Start) << shape.Name << " at " << offset << ", " << deflater.Name;
+                EXPECT_EQ(found.End, expected->End) << shape.Name << " at " << offset << ", " << deflater.Name;
+            }
+        }
+}
+
+TEST(DeflateBlockLocator, CutOrDamagedStreamsAreRefusedWhereZlibRefusesThem)
+{
+    // Every cut of small streams of each kind of block, and every single flipped bit: the
+    // locator either gives zlib's positions or raises where zlib fails; it never reads
+    // outside the buffer (the sanitizer build checks that).
+    const TBytes text = TextWithRepeats(3000);
+    const TBytes streams[] = {DeflateWithZlib(text, 6, Z_DEFAULT_STRATEGY), DeflateWithZlib(text, 6, Z_FIXED),
+                              DeflateWithZlib(text, 0, Z_DEFAULT_STRATEGY),
+                              DeflateWithZlib(RandomBytes(300, 8), 9, Z_HUFFMAN_ONLY)};
+    std::size_t refused = 0;
+    for (const TBytes& stream : streams) {
+        std::vector<TBytes> variants;
+        for (std::size_t cut = 0; cut < stream.size(); ++cut)
+            variants.emplace_back(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
+        for (std::size_t bit = 0; bit < stream.size() * 8; ++bit) {
+            TBytes flipped = stream;
+            flipped[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+            variants.push_back(flipped);
+        }
+        for (const TBytes& variant : variants) {
+            // A copy of exactly its size, so that a read past the end is caught.
+            const std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[variant.size() + 1]);
+            std::copy(variant.begin(), variant.end(), exact.get());
+            const auto expected = ZlibFinalBlock(exact.get(), variant.size());
+            if (!expected) {
+                ++refused;
+                EXPECT_EQ(ErrorOf([&] { LocateFinalBlock(exact.get(), variant.size()); }), "data error");
+                continue;
+            }
+            const TFinalBlockBits found = LocateFinalBlock(exact.get(), variant.size());
+            EXPECT_EQ(found.Start, expected->Start);
+            EXPECT_EQ(found.End, expected->End);
+        }
+    }
+    EXPECT_GT(refused, 1000u) << "the damage should mostly be found";
+}
+
+TEST(DeflateBlockLocator, MalformedHeadersAreDataErrors)
+{
+    // Hand-made streams, each wrong in one way an inflater refuses.
+    const std::pair<const char*, TBytes> cases[] = {
+        {"block type 3", {0x07, 0x00}},
+        {"stored lengths that disagree", {0x01, 0x01, 0x00, 0x00, 0x00, 0x41}},
+        {"stored data cut short", {0x01, 0x05, 0x00, 0xFA, 0xFF, 0x41}},
+        // Fixed codes (header bits 1, 1, 0): the 8-bit code 11000110 of symbol 286.
+        {"fixed literal/length 286", {0x1B, 0x03}},
+        // Fixed codes: length 3 (code 0000001), distance 1 (00000) as the first symbol.
+        {"distance before the first byte", {0x03, 0x02, 0x00}},
+        {"too many literal/length codes", {0xFD, 0xFF, 0xFF, 0xFF}},
+        {"empty input", {}},
+    };
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_EQ(ErrorOf([&] { LocateFinalBlock(bytes.data(), bytes.size()); }), "data error") << name;
+        EXPECT_FALSE(ZlibFinalBlock(bytes.data(), bytes.size()).has_value()) << name << ": zlib must refuse it too";
+    }
 }
 
 TEST(FastCrc32, MatchesZlibForEveryLengthAndAlignment)

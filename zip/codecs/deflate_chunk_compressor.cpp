@@ -1,6 +1,7 @@
 #include "zip/codecs/deflate_chunk_compressor.h"
 
 #include "zip/codecs/backends/libdeflate_deflate.h"
+#include "zip/codecs/deflate_block_locator.h"
 #include "zip/codecs/raw_deflate.h"
 #include "zip/codecs/zlib_errors.h"
 
@@ -15,63 +16,11 @@ constexpr std::uint8_t EMPTY_STORED_BLOCK_LENGTHS[] = {0x00, 0x00, 0xFF, 0xFF};
 // What zlib writes for no input: one final fixed-code block holding only its end code.
 constexpr std::uint8_t EMPTY_DEFLATE_STREAM[] = {0x03, 0x00};
 
-// inflateEnd on every way out.
-class TInflateScope {
-public:
-    explicit TInflateScope(z_stream& stream) : FStream(stream)
-    {
-        ZCheck<EZCompressionError>(inflateInit2(&FStream, RAW_DEFLATE_WINDOW_BITS), false);
-    }
-    ~TInflateScope() { inflateEnd(&FStream); }
-    TInflateScope(const TInflateScope&) = delete;
-    TInflateScope& operator=(const TInflateScope&) = delete;
-
-private:
-    z_stream& FStream;
-};
-
-// Bit positions (from the first byte's lowest bit) of the final block's header and of the
-// end of the stream.
-struct TFinalBlockBits {
-    std::uint64_t Start = 0;
-    std::uint64_t End = 0;
-};
-
-// Inflating with Z_BLOCK stops at every block boundary; there data_type holds the unused
-// bits of the last byte consumed, 64 once the final block was begun and 128 at a boundary.
-TFinalBlockBits LocateFinalBlock(platform::TBytes& stream)
-{
-    z_stream inflater{};
-    const TInflateScope scope(inflater);
-    platform::TBytes scratch(65536);
-    inflater.next_in = stream.data();
-    inflater.avail_in = static_cast<uInt>(stream.size());
-    TFinalBlockBits bits;
-    for (;;) {
-        inflater.next_out = scratch.data();
-        inflater.avail_out = static_cast<uInt>(scratch.size());
-        const int result = inflate(&inflater, Z_BLOCK);
-        if (result != Z_OK && result != Z_BUF_ERROR)
-            throw EZCompressionError(ZLibErrorText(result == Z_STREAM_END ? Z_DATA_ERROR : result));
-        if (result == Z_BUF_ERROR && inflater.avail_in == 0)
-            throw EZCompressionError(ZLibErrorText(Z_DATA_ERROR)); // cut short
-        const std::uint64_t consumed = (stream.size() - inflater.avail_in) * 8 -
-                                       static_cast<std::uint64_t>(inflater.data_type & 7);
-        if ((inflater.data_type & 128) != 0) {
-            if ((inflater.data_type & 64) != 0) {
-                bits.End = consumed;
-                return bits;
-            }
-            bits.Start = consumed;
-        }
-    }
-}
-
 } // namespace
 
 void MakeDeflateStreamJoinable(platform::TBytes& stream)
 {
-    const TFinalBlockBits bits = LocateFinalBlock(stream);
+    const TFinalBlockBits bits = LocateFinalBlock(stream.data(), stream.size());
     stream[bits.Start / 8] &= static_cast<std::uint8_t>(~(1u << (bits.Start % 8)));
     // The stored block's three header bits (not final, type 00) follow the last block at
     // once, then padding to the byte boundary, then its lengths.

@@ -45,8 +45,9 @@ private:
 
 // Turns a complete raw Deflate stream into one that others can follow: clears the
 // final-block bit of its last block and appends an empty stored block, which ends the
-// data on a byte boundary (the technique of zlib's examples/gzjoin.c). The blocks are
-// found by inflating the stream with Z_BLOCK. Corrupt input raises EZCompressionError.
+// data on a byte boundary (the technique of zlib's examples/gzjoin.c). The final block is
+// found by walking the stream's codes (deflate_block_locator.h), which costs a fraction of
+// inflating it. Corrupt input raises EZCompressionError.
 void MakeDeflateStreamJoinable(platform::TBytes& stream);
 
 } // namespace zip

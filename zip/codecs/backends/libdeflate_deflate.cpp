@@ -9,13 +9,9 @@ namespace zip {
 
 namespace {
 
-// libdeflate's level 6 writes archives a little smaller than zlib's level 6 (and zip -6),
-// about three times as fast.
-constexpr int LIBDEFLATE_LEVEL = 6;
-
 class TLibdeflateDeflater : public TBufferDeflater {
 public:
-    TLibdeflateDeflater() : FCompressor(libdeflate_alloc_compressor(LIBDEFLATE_LEVEL))
+    explicit TLibdeflateDeflater(int level) : FCompressor(libdeflate_alloc_compressor(level))
     {
         if (FCompressor == nullptr)
             throw EZCompressionError(SLibdeflateNoCompressor);
@@ -26,16 +22,25 @@ public:
 
     void Deflate(const std::uint8_t* data, std::size_t count, platform::TBytes& output) override
     {
-        // The bound is the largest stream libdeflate can write for count bytes.
-        output.resize(libdeflate_deflate_compress_bound(FCompressor, count));
-        const std::size_t written = libdeflate_deflate_compress(FCompressor, data, count, output.data(), output.size());
+        // The bound is the largest stream libdeflate can write for count bytes. It goes to a
+        // buffer kept between calls, so that its pages are not cleared and faulted in again
+        // for every chunk; output then takes just the bytes written, with room for the few
+        // that a join appends.
+        const std::size_t bound = libdeflate_deflate_compress_bound(FCompressor, count);
+        if (FScratch.size() < bound)
+            FScratch.resize(bound);
+        const std::size_t written = libdeflate_deflate_compress(FCompressor, data, count, FScratch.data(), bound);
         if (written == 0)
             throw EZCompressionError(SLibdeflateOutputTooSmall);
-        output.resize(written);
+        output.clear();
+        output.reserve(written + OUTPUT_SLACK);
+        output.insert(output.end(), FScratch.begin(), FScratch.begin() + static_cast<std::ptrdiff_t>(written));
     }
 
 private:
+    static constexpr std::size_t OUTPUT_SLACK = 16;
     libdeflate_compressor* FCompressor;
+    platform::TBytes FScratch;
 };
 
 } // namespace
@@ -45,9 +50,9 @@ bool LibdeflateBuilt()
     return true;
 }
 
-std::unique_ptr<TBufferDeflater> MakeLibdeflateDeflater()
+std::unique_ptr<TBufferDeflater> MakeLibdeflateDeflater(int level)
 {
-    return std::make_unique<TLibdeflateDeflater>();
+    return std::make_unique<TLibdeflateDeflater>(level);
 }
 
 } // namespace zip

@@ -27,8 +27,12 @@ public:
 // True where the build has libdeflate.
 bool LibdeflateBuilt();
 
-// A libdeflate compressor at level 6, which writes archives a little smaller than zlib's
-// level 6. Where the build has no libdeflate: SLibdeflateUnavailable.
-std::unique_ptr<TBufferDeflater> MakeLibdeflateDeflater();
+// libdeflate's level 6 writes archives a little smaller than zlib's level 6 (and zip -6),
+// about three times as fast.
+inline constexpr int LIBDEFLATE_DEFAULT_LEVEL = 6;
+
+// A libdeflate compressor at level (1 to 12; tests use the others). Where the build has no
+// libdeflate: SLibdeflateUnavailable.
+std::unique_ptr<TBufferDeflater> MakeLibdeflateDeflater(int level = LIBDEFLATE_DEFAULT_LEVEL);
 
 } // namespace zip

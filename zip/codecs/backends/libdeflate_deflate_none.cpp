@@ -10,7 +10,7 @@ bool LibdeflateBuilt()
     return false;
 }
 
-std::unique_ptr<TBufferDeflater> MakeLibdeflateDeflater()
+std::unique_ptr<TBufferDeflater> MakeLibdeflateDeflater(int)
 {
     throw EZCompressionError(SLibdeflateUnavailable);
 }
