@@ -39,14 +39,22 @@ constexpr std::uint64_t WINDOW = 32768; // no distance reaches further back (3.2
 //   bits 5-8   the code's length
 //   bits 9-12  extra bits that follow the code (3.2.5)
 //   bits 13-14 the kind below
+//   bit 15     set where the fast walk must stop and leave the symbol to the careful one:
+//              an end of block, a symbol no stream may hold, a slot the table leaves
+//              unresolved
 //   bits 16-31 the base value of a length or distance (3.2.5)
 // Past the first 32 KiB of output no distance can reach before the stream's start, and the
 // walk needs only the first field.
 enum TSymbolKind : std::uint32_t { skLiteral = 0, skLengthOrDistance = 1, skEndOfBlock = 2, skInvalid = 3 };
+constexpr std::uint32_t SPECIAL = 1u << 15;
+constexpr std::uint32_t UNRESOLVED = SPECIAL;
 constexpr std::uint32_t Entry(TSymbolKind kind, unsigned extraBits, unsigned base)
 {
-    return extraBits | (extraBits << 9) | (static_cast<std::uint32_t>(kind) << 13) | (base << 16);
+    const std::uint32_t special = kind == skEndOfBlock || kind == skInvalid ? SPECIAL : 0;
+    return extraBits | (extraBits << 9) | (static_cast<std::uint32_t>(kind) << 13) | special | (base << 16);
 }
+// All ones for a length, which a distance follows; zero for a literal.
+constexpr std::uint32_t LengthMask(std::uint32_t entry) { return 0u - ((entry >> 13) & 1); }
 // A symbol's entry once its code's length is known.
 constexpr std::uint32_t WithCodeBits(std::uint32_t entry, unsigned codeBits)
 {
@@ -227,9 +235,9 @@ public:
             if (lengths[symbol] != 0)
                 FSorted[offsets[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
 
-        // Slot 0 everywhere leaves a lookup to the slow walk; each code of up to TableBits
-        // bits then fills every slot whose low bits are its reversed code.
-        FTable.fill(0);
+        // UNRESOLVED everywhere leaves a lookup to the slow walk; each code of up to
+        // TableBits bits then fills every slot whose low bits are its reversed code.
+        FTable.fill(UNRESOLVED);
         unsigned code = 0;
         unsigned index = 0;
         for (unsigned bits = 1; bits <= TableBits; ++bits) {
@@ -246,9 +254,11 @@ public:
     // The entry of the code at the low end of bits, which must hold at least 15 stream bits.
     std::uint32_t Decode(std::uint64_t bits) const
     {
-        const std::uint32_t entry = FTable[bits & ((1u << TableBits) - 1)];
-        return TotalBits(entry) != 0 ? entry : DecodeLong(bits);
+        const std::uint32_t entry = Lookup(bits);
+        return entry != UNRESOLVED ? entry : DecodeLong(bits);
     }
+    // The table's slot alone: UNRESOLVED for a code longer than TableBits.
+    std::uint32_t Lookup(std::uint64_t bits) const { return FTable[bits & ((1u << TableBits) - 1)]; }
 
 private:
     static unsigned Reverse(unsigned code, unsigned bits)
@@ -434,6 +444,10 @@ private:
         TBitReader reader = FBits;
         std::uint64_t output = FOutput;
         for (;;) {
+            if (output >= WINDOW)
+                WalkFast(reader, literalLengths, distances);
+            // One symbol the careful way: within the first 32 KiB, and wherever the fast
+            // walk stopped.
             reader.Refill();
             const std::uint64_t bits = reader.Bits();
             const std::uint32_t symbol = literalLengths.Decode(bits);
@@ -465,8 +479,27 @@ private:
         FOutput = output;
     }
 
+    // Past the first 32 KiB: literals, and lengths with their distances, without a branch
+    // between the two (which one comes next is as good as random), up to the first symbol
+    // whose entry is SPECIAL, which is left unread. A distance is looked up after every
+    // symbol and counted only after a length.
+    template <typename TLiterals, typename TDistances>
+    static void WalkFast(TBitReader& reader, const TLiterals& literalLengths, const TDistances& distances)
+    {
+        for (;;) {
+            reader.Refill();
+            const std::uint64_t bits = reader.Bits();
+            const std::uint32_t symbol = literalLengths.Lookup(bits);
+            const std::uint32_t distance = distances.Lookup(bits >> TotalBits(symbol));
+            const std::uint32_t length = LengthMask(symbol);
+            if (((symbol | (distance & length)) & SPECIAL) != 0)
+                return;
+            reader.Drop(TotalBits(symbol) + (TotalBits(distance) & length));
+        }
+    }
+
     TBitReader FBits;
-    std::uint64_t FOutput = 0; // bytes the stream holds so far
+    std::uint64_t FOutput = 0; // bytes the stream holds so far, counted up to 32 KiB
     TCodeLengthCode FCodeLengths;
     TLiteralLengthCode FLiteralLength;
     TDistanceCode FDistance;
