@@ -51,6 +51,14 @@ std::string ExcludeTrailingPathDelimiter(const std::string& path);
 // anything checks them; elsewhere names stay as they are.
 std::string FoldPathName(const std::string& name);
 
+// The part of one name that makes it a device where the host reserves device names, as
+// written, or empty. Windows opens a device for CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to
+// LPT9 (COM and LPT also with a superscript 1, 2 or 3) in any letter case, with any
+// extension, and with spaces before the extension or dots and spaces after the name:
+// "nul.txt", "Com1 .log" and "aux." give "nul", "Com1" and "aux". Elsewhere these are
+// ordinary names and nothing is reserved.
+std::string ReservedDeviceName(const std::string& name);
+
 // True for U+0000 to U+001F, the double quote, '<', '>' and '|': characters a portable
 // (Windows-safe) path may not hold.
 bool HasInvalidPathChars(const std::string& path);

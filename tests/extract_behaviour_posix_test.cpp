@@ -1,4 +1,5 @@
-// Extraction where POSIX hosts differ: permission bits of the files it replaces.
+// Extraction where POSIX hosts differ: permission bits of the files it replaces, and the
+// names Windows keeps for its devices, which are ordinary names here.
 #include "support/extraction_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,4 +19,15 @@ TEST_F(ExtractionIntoDest, ReplacedFileKeepsItsPermissionBits)
     ExtractAll(entries);
     EXPECT_EQ(ReadFileText(Target("bin/app")), "program");
     EXPECT_EQ(fs::status(PathOf(Target("bin/app"))).permissions() & fs::perms::mask, static_cast<fs::perms>(0750));
+}
+
+TEST_F(ExtractionIntoDest, NamesWindowsKeepsForDevicesAreOrdinaryNamesHere)
+{
+    const std::vector<std::string> names = {"CON", "nul.txt", "sub/COM1.log", "Aux/lpt9", "prn .txt"};
+    std::vector<TRawEntry> entries;
+    for (const std::string& name : names)
+        entries.push_back(StoredEntry(name, name));
+    ExtractAll(entries);
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadFileText(Target(name)), name);
 }

@@ -53,9 +53,28 @@ TEST_P(OutsideName, IsRefusedAndNothingIsCreatedAnywhere)
 
 INSTANTIATE_TEST_SUITE_P(Names, OutsideName,
                          ::testing::Values("../evil.txt", "..\\evil.txt", "/etc/evil", "\\Windows\\evil.txt",
-                                           "a.txt:hidden", "C:evil", "C:\\evil.txt", "sub/../../evil",
+                                           "C:evil", "C:\\evil.txt", "c:/evil.txt", "C:", "sub/../../evil",
                                            "sub\\..\\..\\evil", "./../evil.txt", "sub/../../evil/", "../",
                                            "//server/share/evil.txt", ".", "sub/..", ""));
+
+// A ':' anywhere but after a drive letter at the start: a stream on Windows, a name no
+// Windows file has; refused on every host so that archives stay portable, and said to be
+// such a name, not an escape.
+class NameWithColon : public HostileArchive, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(NameWithColon, IsRefusedAsANameWindowsCannotHoldAndNothingIsCreated)
+{
+    const std::string destination = FTemp / "dest";
+    const std::string name = GetParam();
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry("first.txt", "1"), StoredEntry(name, "stream")}, destination); }),
+              "The entry \"" + name + "\" has a name that Windows cannot hold: a file name may not contain ':'");
+    // The entry before it is written; nothing of the refused one is, not even its folder.
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path())), (std::vector<std::string>{"archive.zip", "dest/", "dest/first.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NameWithColon,
+                         ::testing::Values("leia-me.txt:stream", "a.txt:hidden", "ab:c.txt", "sub/x:y/a.txt",
+                                           "sub\\C:evil.txt", "1:a.txt", ":a.txt", "a.txt:", "nome::$DATA"));
 
 TEST_F(HostileArchive, AbsoluteNameIntoAnotherTemporaryFolderIsRefused)
 {

@@ -7,6 +7,8 @@
 #include "support/file_tree.h"
 #include "support/raw_archive.h"
 #include "support/test_support.h"
+#include "support/tree_snapshot.h"
+#include "platform/text_format.h"
 #include "zip/format/zip_messages.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,43 @@ TEST_F(CliCommand, UnpackFailureExitsWith1AndTheMessage)
     EXPECT_EQ(result.Errors, "compactador-cli: The CRC-32 of \"victim.txt\" does not match: the entry is damaged\n");
     EXPECT_FALSE(fs::exists(FTemp / "out"));
 }
+
+struct TRefusedNameCase {
+    const char* Name;
+    std::string Message; // "%s" stands for the entry's name
+};
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TRefusedNameCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class CliRefusedName : public CliCommand, public ::testing::WithParamInterface<TRefusedNameCase> {};
+
+// An update holding a name no folder on Windows can take is refused with what is wrong
+// with the name, before the installed files change.
+TEST_P(CliRefusedName, UpdateIsRefusedNamingTheEntryAndChangesNothing)
+{
+    ASSERT_EQ(Cli("unpack good.zip out").ExitCode, 0);
+    const TTreeSnapshot installed = SnapshotOf(FTemp.Path() / "out");
+    WriteFileBytes(FTemp / "update.zip", BuildArchive({StoredEntry("b.txt", "new beta"), StoredEntry("c.txt", "new"),
+                                                       StoredEntry(GetParam().Name, "x")}));
+
+    const auto result = Cli("unpack update.zip out");
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Errors, "compactador-cli: " + platform::FormatText(GetParam().Message, GetParam().Name) + "\n");
+    EXPECT_EQ(SnapshotOf(FTemp.Path() / "out"), installed);
+}
+
+const std::string NAME_WITH_COLON = "The entry \"%s\" has a name that Windows cannot hold: a file name may not contain ':'";
+const std::string OUTSIDE = "The entry \"%s\" would be written outside the destination folder";
+
+INSTANTIATE_TEST_SUITE_P(Names, CliRefusedName,
+                         ::testing::Values(TRefusedNameCase{"leia-me.txt:stream", NAME_WITH_COLON},
+                                           TRefusedNameCase{"docs/a.txt:hidden", NAME_WITH_COLON},
+                                           TRefusedNameCase{"C:\\x", OUTSIDE}, TRefusedNameCase{"C:x", OUTSIDE},
+                                           TRefusedNameCase{"/x", OUTSIDE}));
 
 TEST_F(CliCommand, UnpackWithoutArgumentsUsesTheFixedUpdateArchive)
 {

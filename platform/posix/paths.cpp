@@ -72,6 +72,11 @@ std::string FoldPathName(const std::string& name)
     return name;
 }
 
+std::string ReservedDeviceName(const std::string&)
+{
+    return {};
+}
+
 void CheckPath(const std::string& path)
 {
     CheckLength(path);

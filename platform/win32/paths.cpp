@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/system_error_text.h"
+#include "platform/text_case.h"
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
@@ -102,10 +103,10 @@ bool IsRelativePath(const std::string& path)
     return !rooted && !drive;
 }
 
-std::string ExpandFileName(const std::string& path)
+namespace {
+
+std::string FullPathName(const std::string& path)
 {
-    if (path.empty())
-        return path;
     const std::wstring wide = win32::ToWide(path);
     DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     while (size != 0) {
@@ -116,6 +117,23 @@ std::string ExpandFileName(const std::string& path)
         size = length;
     }
     throw EOSError(SystemErrorText(static_cast<int>(::GetLastError())));
+}
+
+} // namespace
+
+std::string ExpandFileName(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    const std::string full = FullPathName(path);
+    // A last name that Windows keeps for a device ("C:\x\NUL.txt") comes back as the
+    // device ("\\.\NUL"); the path the caller gave is what is meant, so its folder is
+    // made absolute and the name kept as written.
+    if (!full.starts_with("\\\\.\\") || path.starts_with("\\\\") || path.starts_with("//"))
+        return full;
+    const std::string folder = ExtractFilePath(path);
+    return IncludeTrailingPathDelimiter(FullPathName(folder.empty() ? std::string(".") : folder)) +
+           path.substr(folder.size());
 }
 
 std::string FoldPathName(const std::string& name)
@@ -129,6 +147,29 @@ std::string FoldPathName(const std::string& name)
     const std::size_t dots = name.find_last_not_of(' ') + 1;
     const std::string trimmed = name.substr(0, dots);
     return trimmed == "." || trimmed == ".." ? trimmed : std::string();
+}
+
+std::string ReservedDeviceName(const std::string& name)
+{
+    // Windows drops the trailing dots and spaces, then the extension from the first dot,
+    // then the spaces before it; what is left names the device.
+    const std::string folded = FoldPathName(name);
+    const std::string stem = folded.substr(0, folded.find('.'));
+    const std::string device = stem.substr(0, stem.find_last_not_of(' ') + 1);
+    static constexpr const char* DEVICES[] = {"con", "prn", "aux", "nul"};
+    static constexpr const char* NUMBERED[] = {"com", "lpt"};
+    // The digits 1 to 9, and the superscripts 1, 2 and 3 in UTF-8.
+    static constexpr const char* NUMBERS[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9",
+                                              "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+    const std::string lower = LowerAsciiText(device);
+    for (const char* reserved : DEVICES)
+        if (lower == reserved)
+            return device;
+    for (const char* prefix : NUMBERED)
+        for (const char* number : NUMBERS)
+            if (lower == std::string(prefix) + number)
+                return device;
+    return {};
 }
 
 void CheckPath(const std::string& path)

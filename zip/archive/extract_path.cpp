@@ -18,11 +18,32 @@ namespace {
     throw EZipException(TZipMessage::SZipEntryOutsideFolder, entryName);
 }
 
-// A rooted name, or one with a drive or a stream after ':', would leave the destination
-// on some host; archives must stay portable, so these are refused everywhere.
-bool IsRootedOrHasColon(const std::string& normalized)
+// A rooted name, or one that starts with a drive ("C:\x", "C:x"), would leave the
+// destination on Windows; archives must stay portable, so these are refused everywhere.
+bool IsRootedOrOnADrive(const std::string& normalized)
 {
-    return normalized.starts_with('/') || normalized.find(':') != std::string::npos;
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    return normalized.starts_with('/') || (normalized.size() >= 2 && isLetter(normalized[0]) && normalized[1] == ':');
+}
+
+// Any other ':' would make a stream on Windows (or fail there): a name no Windows file
+// can have, refused everywhere for the same reason.
+void RefuseColon(const std::string& normalized, const std::string& entryName)
+{
+    if (normalized.find(':') != std::string::npos)
+        throw EZipException(TZipMessage::SZipEntryNameHasColon, entryName);
+}
+
+// A name the host keeps for a device (on Windows "CON", "nul.txt", ...) would open the
+// device instead of a file or folder; checked on the names left once '.' and '..' are
+// resolved, which are the ones created.
+void RefuseDeviceNames(const std::vector<std::string>& segments, const std::string& entryName)
+{
+    for (const std::string& segment : segments) {
+        const std::string device = platform::ReservedDeviceName(segment);
+        if (!device.empty())
+            throw EZipException(TZipMessage::SZipEntryDeviceName, entryName, device);
+    }
 }
 
 // A name the host folds into nothing (on Windows "..." or ". ."): where it would land
@@ -151,8 +172,9 @@ TExtractTarget ResolveExtractTarget(const std::string& folder, const std::string
     const std::string normalized = NormalizeEntryName(entryName);
     if (platform::HasInvalidPathChars(folder) || platform::HasInvalidPathChars(normalized))
         throw platform::EPathError(platform::SInvalidCharsInPath);
-    if (IsRootedOrHasColon(normalized))
+    if (IsRootedOrOnADrive(normalized))
         RefuseOutside(entryName);
+    RefuseColon(normalized, entryName);
 
     TExtractTarget target;
     target.IsFolder = normalized.ends_with('/');
@@ -161,6 +183,7 @@ TExtractTarget ResolveExtractTarget(const std::string& folder, const std::string
     // A file must lie below the destination; only a folder entry may name the folder itself.
     if (target.Segments.empty() && !target.IsFolder)
         RefuseOutside(entryName);
+    RefuseDeviceNames(target.Segments, entryName);
     target.Base = platform::AbsoluteFolder(folder);
     target.Path = JoinBelow(target.Base, target.Segments, target.Segments.size());
     platform::CheckFolderPath(target.Folder());

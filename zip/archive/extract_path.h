@@ -36,9 +36,12 @@ std::string JoinBelow(const std::string& base, const std::vector<std::string>& s
 // With createSubdirs the whole name is used, otherwise only its file-name part.
 // Fails with "Invalid characters in path" when the folder or the name holds U+0000 to
 // U+001F, '"', '<', '>' or '|'; with the outside-folder error when the name is rooted,
-// holds a drive or any other ':', climbs out with '..' segments, or names a file at the
-// destination folder itself; and with the host's folder checks (length, drive) and file
-// path length limit (platform::CheckFolderPath, platform::CheckFilePathLength).
+// starts with a drive, climbs out with '..' segments, or names a file at the destination
+// folder itself; with the name-with-colon error for any other ':' (a Windows stream), on
+// every host; with the device-name error, naming the device, for a folder or file name
+// the host reserves for a device (platform::ReservedDeviceName: on Windows only); and
+// with the host's folder checks (length, drive) and file path length limit
+// (platform::CheckFolderPath, platform::CheckFilePathLength).
 TExtractTarget ResolveExtractTarget(const std::string& folder, const std::string& entryName, bool createSubdirs);
 
 // Opens the folder that receives the entry (for a file its parent, for a folder entry

@@ -7,7 +7,7 @@ namespace zip {
 
 namespace {
 
-const std::array<std::pair<TZipMessage, std::string>, 29> MESSAGES = {{
+const std::array<std::pair<TZipMessage, std::string>, 31> MESSAGES = {{
     {TZipMessage::SZipInvalidArgument, "Invalid argument"},
     {TZipMessage::SZipStreamReadError, "Stream read error"},
     {TZipMessage::SZipErrorRead, "Error reading zip file"},
@@ -46,6 +46,9 @@ const std::array<std::pair<TZipMessage, std::string>, 29> MESSAGES = {{
      "The ZIP64 end record does not agree with the end record: the zip file is damaged"},
     {TZipMessage::SZipEntryNameReserved,
      "The entry \"%s\" has the name of the record an install keeps in the destination folder"},
+    {TZipMessage::SZipEntryNameHasColon,
+     "The entry \"%s\" has a name that Windows cannot hold: a file name may not contain ':'"},
+    {TZipMessage::SZipEntryDeviceName, "The entry \"%s\" uses \"%s\", a device name Windows reserves"},
 }};
 
 } // namespace

@@ -35,6 +35,8 @@ enum class TZipMessage {
     SZipDirectoryNotAtEnd,
     SZipZip64EndMismatch,
     SZipEntryNameReserved,
+    SZipEntryNameHasColon,
+    SZipEntryDeviceName,
 };
 
 // The text for an identifier, with its placeholders ("%s", "%d") unfilled.

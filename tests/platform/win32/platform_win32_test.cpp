@@ -1,5 +1,6 @@
 // The Win32 platform layer: real MS-DOS attributes, share modes, drive paths, the
 // 248/260-character limits, names folded the Windows way, UTF-16 names and file times.
+#include "commands/archive_commands.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/file_system.h"
@@ -291,6 +292,86 @@ TEST_F(Win32Extraction, MsDosAttributesAreRestoredAndBlockASecondRun)
     EXPECT_EQ(Win32AttributesOf(destination + "\\hidden.txt") & 0xFF, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
     EXPECT_EQ(ErrorOf([&] { ExtractAll({hidden, readOnly}, destination); }),
               "Cannot create file \"" + destination + "\\hidden.txt\". " + AccessDeniedText());
+}
+
+// Names Windows opens as a device in any folder: refused, the entry and the device named,
+// before anything is created for the entry.
+struct TDeviceNameCase {
+    const char* Name;
+    const char* Device;
+};
+
+// Names the case in test output.
+[[maybe_unused]] void PrintTo(const TDeviceNameCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+std::string DeviceNameMessage(const std::string& name, const std::string& device)
+{
+    return "The entry \"" + name + "\" uses \"" + device + "\", a device name Windows reserves";
+}
+
+class DeviceName : public Win32Extraction, public ::testing::WithParamInterface<TDeviceNameCase> {};
+
+TEST_P(DeviceName, IsRefusedNamingTheEntryBeforeAnythingIsCreated)
+{
+    const std::string destination = FTemp / "dest";
+    const std::string name = GetParam().Name;
+    TRawEntry device = StoredEntry(name, "device");
+    device.Flag = 0x0800; // the name is UTF-8
+    EXPECT_EQ(ErrorOf([&] { ExtractAll({StoredEntry("first.txt", "1"), device}, destination); }),
+              DeviceNameMessage(name, GetParam().Device));
+    EXPECT_EQ(TreeNames(ReadTree(FTemp.Path())), (std::vector<std::string>{"archive.zip", "dest/", "dest/first.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DeviceName,
+    ::testing::Values(TDeviceNameCase{"CON", "CON"}, TDeviceNameCase{"nul.txt", "nul"},
+                      TDeviceNameCase{"sub/COM1.log", "COM1"}, TDeviceNameCase{"Aux/readme.txt", "Aux"},
+                      TDeviceNameCase{"sub\\lpt9.tar.gz", "lpt9"}, TDeviceNameCase{"prn .txt", "prn"},
+                      TDeviceNameCase{"NUL. ", "NUL"}, TDeviceNameCase{"com3  . .txt", "com3"},
+                      TDeviceNameCase{"LPT\xC2\xB2.txt", "LPT\xC2\xB2"}, TDeviceNameCase{"a/../Con/b.txt", "Con"}));
+
+TEST_F(Win32Extraction, NamesThatOnlyLookLikeDevicesAreExtracted)
+{
+    const std::string destination = FTemp / "dest";
+    const std::vector<std::string> names = {"CONSOLE.txt", "com10.txt", "xnul.txt", "aux_/a.txt", "nul/../a.txt"};
+    std::vector<TRawEntry> entries;
+    for (const std::string& name : names)
+        entries.push_back(StoredEntry(name, name));
+    ExtractAll(entries, destination);
+    for (const char* name : {"CONSOLE.txt", "com10.txt", "xnul.txt", "aux_\\a.txt", "a.txt"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(PathOf(destination + "\\" + name))) << name;
+}
+
+// The install checks every entry before it stages any: an update with a device name
+// changes nothing in the installed folder.
+TEST_F(Win32Extraction, UpdateHoldingADeviceNameChangesNothingInTheFolder)
+{
+    const std::string destination = FTemp / "dest";
+    const std::string update = FTemp / "update.zip";
+    WriteFileBytes(update, BuildArchive({StoredEntry("a.txt", "installed"), StoredEntry("sub/b.txt", "installed")}));
+    commands::UnpackArchive(update, destination);
+    const auto installed = ReadTree(destination);
+
+    WriteFileBytes(update, BuildArchive({StoredEntry("a.txt", "new"), StoredEntry("sub/b.txt", "new"),
+                                         StoredEntry("new.txt", "new"), StoredEntry("sub/COM1.log", "device")}));
+    EXPECT_EQ(ErrorOf([&] { commands::UnpackArchive(update, destination); }),
+              DeviceNameMessage("sub/COM1.log", "COM1"));
+    const auto after = ReadTree(destination);
+    EXPECT_EQ(TreeNames(after), TreeNames(installed));
+    EXPECT_EQ(ReadFileText(destination + "\\a.txt"), "installed");
+    EXPECT_EQ(ReadFileText(destination + "\\sub\\b.txt"), "installed");
+}
+
+TEST(Win32Paths, ADeviceNameIsMadeAbsoluteAsWrittenNotAsItsDevice)
+{
+    EXPECT_EQ(ExpandFileName("C:\\a\\NUL.txt"), "C:\\a\\NUL.txt");
+    EXPECT_EQ(ExpandFileName("C:\\a\\b\\..\\con"), "C:\\a\\con");
+    EXPECT_EQ(ExpandFileName("C:/a/./COM1.log"), "C:\\a\\COM1.log");
+    EXPECT_EQ(ExpandFileName("NUL.txt"), IncludeTrailingPathDelimiter(CurrentFolder()) + "NUL.txt");
+    EXPECT_EQ(ExpandFileName("\\\\.\\NUL"), "\\\\.\\NUL");
 }
 
 TEST_F(Win32Extraction, FolderPathLimitIs248Characters)
