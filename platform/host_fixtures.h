@@ -78,6 +78,11 @@ private:
     std::FILE* FFile;
 };
 
+// A path that the host's file functions open as a device, not as a file: on Windows a name
+// it keeps for one, in folder ("NUL.txt"); elsewhere, where no name in a folder is one,
+// the null device itself.
+std::string DevicePathIn(const std::string& folder);
+
 // The host's error codes for the failures tests provoke, so that one test can expect the
 // system's own text on every host.
 struct THostErrorCodes {

@@ -100,7 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         TPackFailureCase{"empty_middle_line", "$/one.txt\n\n$/two.txt\n", "File name must not be empty"},
         TPackFailureCase{"missing_file", "$/one.txt\n$/three.txt\n$/two.txt",
                          "Cannot open file \"$/three.txt\". " + MissingFileText()},
-        TPackFailureCase{"first_line_empty", "\n$/one.txt", "File name must not be empty"}),
+        TPackFailureCase{"first_line_empty", "\n$/one.txt", "File name must not be empty"},
+        // A name the host opens as a device (on Windows "NUL.txt" in any folder) is no file.
+        TPackFailureCase{"device", "$/one.txt\n@device\n$/two.txt",
+                         "Cannot open file \"@device\". It is a device, not a regular file"}),
     [](const auto& info) { return std::string(info.param.Situation); });
 
 

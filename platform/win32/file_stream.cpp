@@ -7,6 +7,7 @@
 #include "platform/win32/wide_text.h"
 
 #include <algorithm>
+#include <optional>
 #include <windows.h>
 
 namespace platform {
@@ -63,6 +64,22 @@ TOpenParameters OpenParameters(TFileOpenMode mode)
     return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
 }
 
+// Why a handle is not a file on disk: a name Windows keeps for a device ("NUL.txt") or a
+// pipe opens that instead; none is read or written as a file.
+std::optional<TSystemFailure> NotDiskFileFailure(HANDLE handle, const std::string& path)
+{
+    switch (::GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+        return std::nullopt;
+    case FILE_TYPE_CHAR:
+        return TSystemFailure{path, 0, TFailureReason::Device};
+    case FILE_TYPE_PIPE:
+        return TSystemFailure{path, 0, TFailureReason::NamedPipe};
+    default:
+        return TSystemFailure{path, 0, TFailureReason::NotRegularFile};
+    }
+}
+
 } // namespace
 
 TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileName(path), FHandle(INVALID_HANDLE_VALUE)
@@ -79,6 +96,13 @@ TFileStream::TFileStream(const std::string& path, TFileOpenMode mode) : FFileNam
                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE)
         RaiseOpenFailure(path, mode, ::GetLastError());
+    if (const auto failure = NotDiskFileFailure(FHandle, path)) {
+        ::CloseHandle(FHandle);
+        FHandle = INVALID_HANDLE_VALUE;
+        if (IsCreateMode(mode))
+            throw EFCreateError(*failure);
+        throw EFOpenError(*failure);
+    }
     FPosition = 0;
 }
 

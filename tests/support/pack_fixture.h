@@ -3,6 +3,7 @@
 #pragma once
 
 #include "commands/archive_commands.h"
+#include "platform/host_fixtures.h"
 #include "platform/paths.h"
 #include "support/test_support.h"
 #include "zip/archive/zip_file.h"
@@ -45,8 +46,8 @@ inline std::vector<std::string> FolderNames(const std::string& folder)
 
 struct TPackFailureCase {
     const char* Situation;
-    std::string ListText; // "$/" stands for the temporary folder
-    std::string Message; // "$/" stands for the temporary folder
+    std::string ListText; // "$/" stands for the temporary folder, "@device" for a device
+    std::string Message;  // the same
 };
 
 // Names the case in test output.
@@ -65,9 +66,13 @@ protected:
         return path;
     }
 
-    // "$" becomes the temporary folder, and the '/' of the case's paths the host's separator.
+    // "@device" becomes a path the host opens as a device (platform/host_fixtures.h), "$"
+    // the temporary folder, and the '/' of the case's paths the host's separator.
     std::string InDir(std::string text) const
     {
+        const std::string device = "@device";
+        for (std::size_t at; (at = text.find(device)) != std::string::npos;)
+            text.replace(at, device.size(), platform::fixtures::DevicePathIn(Utf8Of(Dir.Path())));
         std::replace(text.begin(), text.end(), '/', platform::PATH_DELIMITER);
         for (std::size_t at; (at = text.find('$')) != std::string::npos;)
             text.replace(at, 1, Utf8Of(Dir.Path()));
