@@ -1,7 +1,7 @@
 #include "app/qt/message_boxes.h"
 
 #include "app/application_title.h"
-
+#include "app/qt/designed_place.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -53,7 +53,7 @@ void ShowError(QWidget* parent, const QString& text)
 
 bool AskYesNo(QWidget* parent, const QString& question)
 {
-    QMessageBox box(QMessageBox::Question, QObject::tr("Confirm"), question, QMessageBox::Yes | QMessageBox::No,
+    QMessageBox box(QMessageBox::Question, DesignedText(window_design::QUESTION_CAPTION), question, QMessageBox::Yes | QMessageBox::No,
                     parent);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;

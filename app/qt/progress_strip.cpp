@@ -1,24 +1,30 @@
 #include "app/qt/progress_strip.h"
 
 #include "app/progress_tally.h"
+#include "app/qt/designed_place.h"
 
 #include <QDir>
 #include <QFontMetrics>
+
+#include <string_view>
+#include <utility>
 
 namespace app {
 
 TProgressStrip::TProgressStrip(QWidget* parent) : QWidget(parent)
 {
+    const QRect strip = DesignedRect(window_design::ProgressStripBounds());
     setObjectName(QStringLiteral("pnlProgresso"));
-    setGeometry(GEOMETRY);
-    pbProgresso.setObjectName(QStringLiteral("pbProgresso"));
-    pbProgresso.setGeometry(0, 3, 337, 19);
+    setGeometry(strip);
+    // The strip's controls at their designed places in the panel, here inside the strip.
+    const std::pair<QWidget*, std::string_view> controls[] = {
+        {&pbProgresso, "pbProgresso"}, {&btnCancelar, "btnCancelar"}, {&lblArquivo, "lblArquivo"}};
+    for (const auto& [control, name] : controls) {
+        control->setObjectName(DesignedText(name));
+        control->setGeometry(DesignedRect(window_design::Control(name).Bounds).translated(-strip.topLeft()));
+    }
     pbProgresso.setRange(0, BAR_STEPS);
-    btnCancelar.setObjectName(QStringLiteral("btnCancelar"));
-    btnCancelar.setGeometry(343, 0, 90, 25); // as high as the window's other buttons
-    btnCancelar.setText(QStringLiteral("Cancelar"));
-    lblArquivo.setObjectName(QStringLiteral("lblArquivo"));
-    lblArquivo.setGeometry(0, 28, 433, 15);
+    btnCancelar.setText(DesignedText(window_design::Control("btnCancelar").Caption));
     lblArquivo.setTextFormat(Qt::PlainText);
     hide();
 }

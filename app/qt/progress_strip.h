@@ -1,7 +1,7 @@
 // The strip that shows work in progress: a bar over the whole job (bytes done of bytes
 // to do), the file being worked on, and a button that cancels. It sits in the free band
-// between the source list and the destination label and is hidden while nothing runs,
-// so the idle window is exactly the designed one.
+// between the source list and the destination label (its controls' designed places) and
+// is hidden while nothing runs, so the idle window is exactly the designed one.
 #pragma once
 
 #include <QLabel>
@@ -15,10 +15,6 @@ namespace app {
 
 class TProgressStrip : public QWidget {
 public:
-    // Where the strip goes, in its parent's coordinates: under the list, left of the
-    // buttons, above the destination label.
-    static constexpr QRect GEOMETRY{16, 264, 433, 43};
-
     explicit TProgressStrip(QWidget* parent);
 
     // Shows the strip at the start of a job.

@@ -1,6 +1,7 @@
 #include "app/qt/qt_window.h"
 
 #include "app/progress_tally.h"
+#include "app/qt/designed_place.h"
 #include "app/qt/folder_chooser.h"
 #include "app/qt/memo_lines.h"
 #include "app/qt/message_boxes.h"
@@ -13,34 +14,35 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QtMath>
 #include <QShortcut>
 #include <QTextCursor>
+
+#include <algorithm>
+#include <utility>
 
 namespace app {
 
 namespace {
 
-// The widest caption and the room designed for it.
-constexpr QRect LABEL2_GEOMETRY(16, 317, 386, 13);
-QString Label2Caption()
-{
-    return QStringLiteral("Destino(Informe o caminho e o nome do arquivo com a extensão Ex.:Balomix.zip)");
-}
-
 // Tahoma 8 pt. The layout was designed for Tahoma's widths; where a wider font stands in
-// for it, the font is condensed until the widest caption takes the room designed for it.
+// for it, the font is condensed until the widest label's caption takes the room designed
+// for it.
 QFont WindowFont()
 {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    const int needed = QFontMetrics(font).horizontalAdvance(Label2Caption());
-    if (needed > LABEL2_GEOMETRY.width())
-        font.setStretch(LABEL2_GEOMETRY.width() * 100 / needed);
+    QFont font(DesignedText(window_design::FONT_FACE));
+    font.setPointSize(window_design::FONT_POINTS);
+    const QFontMetrics metrics(font);
+    int stretch = 100;
+    for (const window_design::TControlDesign& control : window_design::Controls()) {
+        const int needed = metrics.horizontalAdvance(DesignedText(control.Caption));
+        if (control.FitsCaption && needed > control.Bounds.Width)
+            stretch = std::min(stretch, control.Bounds.Width * 100 / needed);
+    }
+    if (stretch < 100)
+        font.setStretch(stretch);
     return font;
 }
-
-// How long the full bar of a silent success stays in view.
-constexpr int FINISHED_STRIP_MS = 600;
 
 std::vector<std::string> ToStrings(const QStringList& texts)
 {
@@ -60,13 +62,13 @@ TQtWindow::TQtWindow(QWidget* parent)
       FDestinationDrops(edtDestino,
                         [this](const QStringList& paths) { FBehaviour.DropOnDestination(ToStrings(paths)); })
 {
-    setObjectName(QStringLiteral("frmCompactador"));
-    setWindowTitle(QStringLiteral("Compactados e  Descompactador"));
+    setObjectName(DesignedText(window_design::WINDOW_NAME));
+    setWindowTitle(DesignedText(window_design::WINDOW_CAPTION));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setFont(WindowFont());
     setBackgroundRole(QPalette::Button);
-    resize(655, 398);
+    resize(window_design::CLIENT_WIDTH, window_design::CLIENT_HEIGHT);
 
     PlaceControls();
     SetCaptions();
@@ -76,7 +78,7 @@ TQtWindow::TQtWindow(QWidget* parent)
     edtDestino.setFocus();
 
     FStripHideTimer.setSingleShot(true);
-    FStripHideTimer.setInterval(FINISHED_STRIP_MS);
+    FStripHideTimer.setInterval(window_design::FINISHED_STRIP_MS);
     connect(&FStripHideTimer, &QTimer::timeout, &pnlProgresso, &QWidget::hide);
 }
 
@@ -88,29 +90,12 @@ TQtWindow::~TQtWindow()
 
 void TQtWindow::PlaceControls()
 {
-    struct TPlacement {
-        QWidget* Control;
-        const char* Name;
-        QRect Geometry; // left, top, width, height as designed
-    };
-    const TPlacement placements[] = {
-        {&Label1, "Label1", QRect(16, 24, 34, 13)},
-        {&Memo1, "Memo1", QRect(16, 48, 601, 210)},
-        {&SpeedButton1, "SpeedButton1", QRect(623, 48, 23, 22)},
-        {&Button1, "Button1", QRect(464, 264, 153, 25)},
-        {&btnDescompacta, "btnDescompacta", QRect(464, 307, 153, 25)},
-        {&Label2, "Label2", LABEL2_GEOMETRY},
-        {&edtDestino, "edtDestino", QRect(16, 333, 337, 21)},
-        {&SpeedButton2, "SpeedButton2", QRect(359, 333, 23, 22)},
-        {&btnUpload, "btnUpload", QRect(16, 367, 321, 25)},
-        {&btnCompacta, "btnCompacta", QRect(464, 367, 153, 25)},
-    };
-    for (const TPlacement& placement : placements) {
-        placement.Control->setObjectName(QString::fromLatin1(placement.Name));
-        placement.Control->setGeometry(placement.Geometry);
+    for (const auto& [control, name] : FDesignedWidgets) {
+        control->setObjectName(DesignedText(name));
+        control->setGeometry(DesignedRect(window_design::Control(name).Bounds));
     }
 
-    Panel1.setObjectName(QStringLiteral("Panel1"));
+    Panel1.setObjectName(DesignedText(window_design::PANEL_NAME));
     Panel1.setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1.setAutoFillBackground(true);
     Panel1.setBackgroundRole(QPalette::Button);
@@ -133,29 +118,42 @@ void TQtWindow::PlaceControls()
 
 void TQtWindow::SetCaptions()
 {
-    Panel1.setText(QStringLiteral("Panel1"));
+    Panel1.setText(DesignedText(window_design::PANEL_CAPTION));
     Panel1.setAlignment(Qt::AlignCenter);
-    Label1.setText(QStringLiteral("Origem"));
-    Button1.setText(QStringLiteral("Selecionar Arquivos"));
-    btnDescompacta.setText(QStringLiteral("Descompactar"));
-    Label2.setText(Label2Caption());
-    btnUpload.setText(QStringLiteral("Upload"));
-    btnCompacta.setText(QStringLiteral("Compactar"));
+    for (const auto& [control, name] : FDesignedWidgets) {
+        const QString caption = DesignedText(window_design::Control(name).Caption);
+        if (auto* label = qobject_cast<QLabel*>(control))
+            label->setText(caption);
+        else if (auto* button = qobject_cast<QPushButton*>(control))
+            button->setText(caption);
+    }
 }
 
 void TQtWindow::FitLabelsToText()
 {
-    // The labels were sized for their text in Tahoma; should the font in use still need
-    // more room, a label grows from its designed place so that its whole text shows.
-    for (QLabel* label : {&Label1, &Label2})
-        label->resize(label->size().expandedTo(label->sizeHint()));
+    // The labels were sized for their captions in Tahoma; where the font in use needs more
+    // room, a label widens to the right, as far as its caption measures (and grows down
+    // should the font be taller), from its designed place.
+    for (const auto& [control, name] : FDesignedWidgets) {
+        const window_design::TControlDesign& design = window_design::Control(name);
+        auto* label = qobject_cast<QLabel*>(control);
+        if (label == nullptr || !design.FitsCaption)
+            continue;
+        const int captionWidth = qCeil(QFontMetricsF(label->font()).horizontalAdvance(label->text()));
+        label->resize(window_design::FittedLabelWidth(design.Bounds.Width, captionWidth),
+                      std::max(design.Bounds.Height, label->fontMetrics().height()));
+    }
 }
 
 void TQtWindow::SetTabOrder()
 {
-    QWidget* const order[] = {&edtDestino, &btnCompacta, &btnDescompacta, &Memo1, &Button1, &btnUpload};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
-        QWidget::setTabOrder(order[i], order[i + 1]);
+    std::vector<std::pair<int, QWidget*>> order;
+    for (const window_design::TControlDesign& design : window_design::Controls())
+        if (design.TabPosition > 0)
+            order.emplace_back(design.TabPosition, findChild<QWidget*>(DesignedText(design.Name)));
+    std::sort(order.begin(), order.end());
+    for (std::size_t i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i].second, order[i + 1].second);
 }
 
 void TQtWindow::ConnectHandlers()

@@ -1,4 +1,4 @@
-// The window on Linux: Qt widgets at the places they were designed at, as a thin view over
+// The window on Linux: Qt widgets at the places the window's design gives, as a thin view over
 // the toolkit-free behaviour (TfrmCompactador), which decides everything the controls
 // start. Only Panel1 follows the window's size.
 #pragma once
@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -84,6 +85,18 @@ private:
     QPushButton btnUpload{&Panel1};
     QPushButton btnCompacta{&Panel1};
     TProgressStrip pnlProgresso{&Panel1};
+    // Each of the panel's own controls and its name in the window's design (the strip
+    // places its own).
+    struct TDesignedWidget {
+        QWidget* Control;
+        std::string_view Name;
+    };
+    const TDesignedWidget FDesignedWidgets[10] = {
+        {&Label1, "Label1"},         {&Memo1, "Memo1"},           {&SpeedButton1, "SpeedButton1"},
+        {&Button1, "Button1"},       {&btnDescompacta, "btnDescompacta"}, {&Label2, "Label2"},
+        {&edtDestino, "edtDestino"}, {&SpeedButton2, "SpeedButton2"}, {&btnUpload, "btnUpload"},
+        {&btnCompacta, "btnCompacta"},
+    };
     TFileDrops FListDrops;
     TFileDrops FDestinationDrops;
     QTimer FStripHideTimer; // hides the strip a moment after a silent success

@@ -24,8 +24,6 @@ using platform::win32::ToWide;
 
 constexpr UINT WM_DELIVER_POSTED = WM_APP + 1;
 constexpr UINT_PTR STRIP_HIDE_TIMER = 1;
-// How long the full bar of a finished job stays in view.
-constexpr UINT FINISHED_STRIP_MS = 600;
 // The bar counts in thousandths of the job, so that jobs beyond the range of an int fit.
 constexpr int BAR_STEPS = 1000;
 constexpr UINT_PTR DROP_SUBCLASS = 2;
@@ -105,7 +103,7 @@ TWin32View::TWin32View(HINSTANCE instance) : FInstance(instance)
 
     // The first place is the system's; the size is set for the monitor's DPI once the
     // window exists.
-    FWindow = CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_APPWINDOW, MAIN_WINDOW_CLASS, L"Compactados e  Descompactador",
+    FWindow = CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_APPWINDOW, MAIN_WINDOW_CLASS, WindowCaption().c_str(),
                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                               CW_USEDEFAULT, nullptr, nullptr, instance, this);
     if (FWindow == nullptr)
@@ -142,7 +140,7 @@ void TWin32View::CreateControls()
                              0, 0, 0, FWindow, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_PANEL1)), FInstance, nullptr);
     for (const TControlDesign& design : ControlDesigns()) {
         const HWND control =
-            CreateWindowExW(design.ExStyle, design.ClassName, design.Caption, design.Style, 0, 0, 0, 0, FPanel,
+            CreateWindowExW(design.ExStyle, design.ClassName, design.Caption.c_str(), design.Style, 0, 0, 0, 0, FPanel,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.Id)), FInstance, nullptr);
         if (control == nullptr)
             throw std::runtime_error("The window's controls could not be created");
@@ -168,7 +166,7 @@ void TWin32View::LayOut(UINT dpi)
     face.lfWeight = FW_NORMAL;
     face.lfCharSet = DEFAULT_CHARSET;
     face.lfQuality = DEFAULT_QUALITY;
-    lstrcpynW(face.lfFaceName, FONT_FACE, LF_FACESIZE);
+    lstrcpynW(face.lfFaceName, FontFace().c_str(), LF_FACESIZE);
     TFont font(CreateFontIndirectW(&face));
 
     RECT client;
@@ -399,7 +397,8 @@ std::optional<std::string> TWin32View::PickFolder(const std::string& startFolder
 
 bool TWin32View::AskYesNo(const std::string& question)
 {
-    return MessageBoxW(BoxOwner(), ToWide(question).c_str(), L"Confirm", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return MessageBoxW(BoxOwner(), ToWide(question).c_str(), QuestionCaption().c_str(), MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
 }
 
 void TWin32View::ShowMessage(const std::string& text)
@@ -483,7 +482,7 @@ void TWin32View::ShowProgress(std::int64_t done, std::int64_t total, const std::
 void TWin32View::ShowFinished()
 {
     SendMessageW(Control(ID_PBPROGRESSO), PBM_SETPOS, BAR_STEPS, 0);
-    SetTimer(FWindow, STRIP_HIDE_TIMER, FINISHED_STRIP_MS, nullptr);
+    SetTimer(FWindow, STRIP_HIDE_TIMER, window_design::FINISHED_STRIP_MS, nullptr);
 }
 
 void TWin32View::HideProgress()

@@ -1,54 +1,139 @@
 #include "app/win32/window_layout.h"
 
 #include "app/win32/control_ids.h"
+#include "platform/win32/wide_text.h"
 
 #include <commctrl.h>
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace app::win32 {
 
 namespace {
 
-constexpr RECT At(int left, int top, int width, int height)
+using platform::win32::ToWide;
+using window_design::TControlKind;
+
+struct TControlClass {
+    const wchar_t* ClassName;
+    DWORD Style;
+    DWORD ExStyle;
+};
+
+// The system's control for each kind.
+TControlClass ClassOf(TControlKind kind)
 {
-    return RECT{left, top, left + width, top + height};
+    switch (kind) {
+    case TControlKind::Label:
+        // One line, never wrapped; the view widens it where its caption needs more room.
+        return {L"Static", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
+    case TControlKind::FileNameLabel:
+        return {L"Static", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 0};
+    case TControlKind::Memo:
+        // Long paths stay on one line: no wrapping, only a vertical scroll bar.
+        return {L"Edit", WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN,
+                WS_EX_CLIENTEDGE};
+    case TControlKind::Edit:
+        return {L"Edit", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case TControlKind::PushButton:
+        return {L"Button", BS_PUSHBUTTON, 0};
+    case TControlKind::ImageButton:
+        // Its mouse handling leaves the focus where it is (see image_button.cpp).
+        return {L"Button", BS_PUSHBUTTON | BS_ICON, 0};
+    case TControlKind::ProgressBar:
+        return {PROGRESS_CLASSW, 0, 0};
+    }
+    throw std::logic_error("a control kind with no Win32 class");
 }
 
-constexpr DWORD CHILD = WS_CHILD | WS_VISIBLE;
-// A label shows its text on one line, cut at its designed width where a wider font stands in.
-constexpr DWORD LABEL = CHILD | SS_LEFTNOWORDWRAP | SS_NOPREFIX;
-constexpr DWORD PUSH_BUTTON = CHILD | WS_TABSTOP | BS_PUSHBUTTON;
-// The image buttons take no focus: no tab stop, and their mouse handling leaves the focus.
-constexpr DWORD IMAGE_BUTTON = CHILD | BS_PUSHBUTTON | BS_ICON;
-// Long paths stay on one line: no wrapping, only a vertical scroll bar.
-constexpr DWORD MEMO = CHILD | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
-constexpr DWORD EDIT = CHILD | WS_TABSTOP | ES_AUTOHSCROLL;
-// The progress strip, in the free band under the list; hidden while nothing runs.
-constexpr DWORD STRIP = WS_CHILD;
-
-// Tab order: edtDestino, btnCompacta, btnDescompacta, Memo1, Button1, btnUpload; the
-// controls that take no focus may go anywhere among them.
-constexpr TControlDesign CONTROLS[] = {
-    {ID_LABEL1, L"Static", L"Origem", At(16, 24, 34, 13), LABEL, 0},
-    {ID_LABEL2, L"Static", L"Destino(Informe o caminho e o nome do arquivo com a extensão Ex.:Balomix.zip)",
-     At(16, 317, 386, 13), LABEL, 0},
-    {ID_EDTDESTINO, L"Edit", L"", At(16, 333, 337, 21), EDIT, WS_EX_CLIENTEDGE},
-    {ID_SPEEDBUTTON2, L"Button", L"", At(359, 333, 23, 22), IMAGE_BUTTON, 0},
-    {ID_BTNCOMPACTA, L"Button", L"Compactar", At(464, 367, 153, 25), PUSH_BUTTON, 0},
-    {ID_BTNDESCOMPACTA, L"Button", L"Descompactar", At(464, 307, 153, 25), PUSH_BUTTON, 0},
-    {ID_MEMO1, L"Edit", L"", At(16, 48, 601, 210), MEMO, WS_EX_CLIENTEDGE},
-    {ID_SPEEDBUTTON1, L"Button", L"", At(623, 48, 23, 22), IMAGE_BUTTON, 0},
-    {ID_BUTTON1, L"Button", L"Selecionar Arquivos", At(464, 264, 153, 25), PUSH_BUTTON, 0},
-    {ID_BTNUPLOAD, L"Button", L"Upload", At(16, 367, 321, 25), PUSH_BUTTON, 0},
-    {ID_PBPROGRESSO, PROGRESS_CLASSW, L"", At(16, 267, 337, 19), STRIP, 0},
-    {ID_BTNCANCELAR, L"Button", L"Cancelar", At(359, 264, 90, 25), STRIP | WS_TABSTOP | BS_PUSHBUTTON, 0},
-    {ID_LBLARQUIVO, L"Static", L"", At(16, 292, 433, 15), STRIP | SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 0},
+struct TControlName {
+    std::string_view Name;
+    int Id;
 };
+
+constexpr TControlName IDS[] = {
+    {"Label1", ID_LABEL1},
+    {"Memo1", ID_MEMO1},
+    {"SpeedButton1", ID_SPEEDBUTTON1},
+    {"Button1", ID_BUTTON1},
+    {"btnDescompacta", ID_BTNDESCOMPACTA},
+    {"Label2", ID_LABEL2},
+    {"edtDestino", ID_EDTDESTINO},
+    {"SpeedButton2", ID_SPEEDBUTTON2},
+    {"btnUpload", ID_BTNUPLOAD},
+    {"btnCompacta", ID_BTNCOMPACTA},
+    {"pbProgresso", ID_PBPROGRESSO},
+    {"btnCancelar", ID_BTNCANCELAR},
+    {"lblArquivo", ID_LBLARQUIVO},
+};
+
+int IdOf(std::string_view name)
+{
+    for (const TControlName& control : IDS)
+        if (control.Name == name)
+            return control.Id;
+    throw std::logic_error("a designed control with no identifier");
+}
+
+std::wstring Wide(std::string_view text)
+{
+    return ToWide(std::string(text));
+}
+
+std::vector<TControlDesign> MakeControlDesigns()
+{
+    // The dialog manager tabs along the creation order: the controls that take the focus
+    // come first, in the designed tab order; the others keep their designed order after them.
+    std::vector<window_design::TControlDesign> designed(window_design::Controls().begin(),
+                                                        window_design::Controls().end());
+    std::stable_sort(designed.begin(), designed.end(), [](const auto& first, const auto& second) {
+        const auto rank = [](int position) { return position > 0 ? position : INT_MAX; };
+        return rank(first.TabPosition) < rank(second.TabPosition);
+    });
+    std::vector<TControlDesign> controls;
+    for (const window_design::TControlDesign& design : designed) {
+        const TControlClass controlClass = ClassOf(design.Kind);
+        DWORD style = WS_CHILD | controlClass.Style;
+        if (!design.InProgressStrip)
+            style |= WS_VISIBLE; // the strip shows only while work runs
+        if (design.TabPosition > 0)
+            style |= WS_TABSTOP;
+        const window_design::TRect& place = design.Bounds;
+        controls.push_back({IdOf(design.Name), controlClass.ClassName, Wide(design.Caption),
+                            RECT{place.Left, place.Top, place.Left + place.Width, place.Top + place.Height}, style,
+                            controlClass.ExStyle, design.FitsCaption});
+    }
+    return controls;
+}
 
 } // namespace
 
 std::span<const TControlDesign> ControlDesigns()
 {
-    return CONTROLS;
+    static const std::vector<TControlDesign> controls = MakeControlDesigns();
+    return controls;
+}
+
+const std::wstring& WindowCaption()
+{
+    static const std::wstring caption = Wide(window_design::WINDOW_CAPTION);
+    return caption;
+}
+
+const std::wstring& FontFace()
+{
+    static const std::wstring face = Wide(window_design::FONT_FACE);
+    return face;
+}
+
+const std::wstring& QuestionCaption()
+{
+    static const std::wstring caption = Wide(window_design::QUESTION_CAPTION);
+    return caption;
 }
 
 } // namespace app::win32
