@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows window under Wine in a virtual X server: win32_window_test.exe starts
 # compactador.exe and drives it through Win32 messages (look, focus, fonts, a pack, an
-# error box, a cancelled pack, the unpack through the fixed paths on drive D:); this script
+# error box, a cancelled pack, the unpack through the fixed paths on drive D:, captions
+# against their controls at 96, 120, 144 and 192 DPI); this script
 # prepares the files it works on, answers its requests for screen pictures, and checks the
 # archive the window made with Python's zipfile.
 # Usage: windows-window-test.sh WINE BUILD-FOLDER D-FOLDER  (D-FOLDER is drive D: of the prefix)
@@ -46,7 +47,8 @@ with zipfile.ZipFile(sys.argv[2], "w") as update:
 PY
 
 DISPLAY_FILE=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DISPLAY_FILE" >/dev/null 2>&1 &
+# A screen that holds the window at 192 DPI (1310 x 796 and its frame).
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$DISPLAY_FILE" >/dev/null 2>&1 &
 XVFB=$!
 WATCHER=""
 cleanup() {
@@ -109,4 +111,18 @@ with zipfile.ZipFile(sys.argv[1]) as archive:
             assert archive.read(name) == source.read(), name
         assert archive.getinfo(name).compress_type == zipfile.ZIP_DEFLATED, name
 PY
+# The window at other DPIs: controls scaled from their designed places, the labels' and
+# buttons' captions whole. Wine reads the DPI from the prefix's registry as it starts.
+set_dpi() {
+  "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  "$WINESERVER" -k 2>/dev/null || true
+  "$WINESERVER" -w 2>/dev/null || true
+}
+for dpi in 120 144 192; do
+  echo "-- the window at $dpi DPI"
+  set_dpi "$dpi"
+  WINDOW_TEST_DPI=$dpi "$WINE" "$driver" "$program" 'D:\window' --gtest_filter='WindowAtDpi.*' ||
+    { set_dpi 96; fail "the window at $dpi DPI"; }
+done
+set_dpi 96
 echo "window test passed"

@@ -6,6 +6,7 @@
 #include "app/win32/file_dialog.h"
 #include "app/win32/folder_dialog.h"
 #include "app/win32/image_button.h"
+#include "app/win32/label_fit.h"
 #include "app/win32/panel.h"
 #include "app/win32/resource_ids.h"
 #include "app/win32/window_layout.h"
@@ -180,6 +181,7 @@ void TWin32View::LayOut(UINT dpi)
                    Scaled(design.Bounds.bottom - design.Bounds.top, dpi), TRUE);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     }
+    FitLabelsToCaptions(FPanel, dpi);
     FFont = std::move(font); // the old font is released once no control uses it
 }
 
@@ -248,6 +250,8 @@ LRESULT TWin32View::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return DescribeFont(reinterpret_cast<HWND>(wParam));
     if (message == FIconQuery && FIconQuery != 0)
         return DescribeIcons();
+    if (LRESULT width = 0; AnswerCaptionWidthQuery(FPanel, message, wParam, width))
+        return width;
     switch (message) {
     case WM_SIZE:
         if (FPanel != nullptr)

@@ -6,13 +6,16 @@
 //   win32_window_test.exe COMPACTADOR.EXE D:\FOLDER [gtest options]
 // The script then checks the archives and files left in that folder with peer tools.
 #include "app/win32/control_ids.h"
+#include "app/win32/label_fit.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -223,6 +226,12 @@ const TDesignedControl DESIGNED_CONTROLS[] = {
     {ID_LBLARQUIVO, L"lblArquivo", L"Static", L"", {16, 292, 433, 15}, false},
 };
 
+// The labels that widen to the right where their captions need more room than designed.
+bool IsCaptionFittingLabel(int id)
+{
+    return id == ID_LABEL1 || id == ID_LABEL2;
+}
+
 class WindowLook : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -272,7 +281,10 @@ TEST_F(WindowLook, EveryControlAtItsDesignedPlace)
         const RECT bounds = Window->Bounds(designed.Id);
         EXPECT_EQ(bounds.left, designed.Bounds.left);
         EXPECT_EQ(bounds.top, designed.Bounds.top);
-        EXPECT_EQ(bounds.right - bounds.left, designed.Bounds.right);
+        if (IsCaptionFittingLabel(designed.Id)) // widened where its caption needs it (WindowAtDpi)
+            EXPECT_GE(bounds.right - bounds.left, designed.Bounds.right);
+        else
+            EXPECT_EQ(bounds.right - bounds.left, designed.Bounds.right);
         EXPECT_EQ(bounds.bottom - bounds.top, designed.Bounds.bottom);
         EXPECT_EQ(IsWindowVisible(control) != FALSE, designed.Visible);
         EXPECT_TRUE(IsWindowEnabled(control));
@@ -500,11 +512,65 @@ TEST_F(WindowWork, DescompactarUnpacksTheUpdateArchiveWithTimesAndAttributes)
     }
 }
 
+// The window at the DPI the test command set in the prefix (WINDOW_TEST_DPI; 96 unless
+// set): the window and every control scaled from their designed places, labels widened as
+// far as their captions measure in the labels' own fonts, and every caption of a label or
+// button whole inside its control.
+class WindowAtDpi : public WindowWork {
+protected:
+    static UINT ExpectedDpi()
+    {
+        const char* dpi = std::getenv("WINDOW_TEST_DPI");
+        return dpi != nullptr ? static_cast<UINT>(std::atoi(dpi)) : 96;
+    }
+    int Scaled(int length) const { return MulDiv(length, static_cast<int>(Dpi), 96); }
+    int CaptionWidth(int id) const
+    {
+        return static_cast<int>(SendMessageW(Window.Window(), RegisterWindowMessageW(CAPTION_WIDTH_QUERY_MESSAGE),
+                                             reinterpret_cast<WPARAM>(Window.Control(id)), 0));
+    }
+
+    const UINT Dpi = ExpectedDpi();
+};
+
+TEST_F(WindowAtDpi, ControlsScaleAndEveryCaptionFitsItsControl)
+{
+    RECT client;
+    GetClientRect(Window.Window(), &client);
+    ASSERT_EQ(client.right, Scaled(655)) << "the window is not laid out for " << Dpi << " DPI";
+    ASSERT_EQ(client.bottom, Scaled(398));
+    for (const TDesignedControl& designed : DESIGNED_CONTROLS) {
+        SCOPED_TRACE(testing::Message() << std::string(designed.Name, designed.Name + wcslen(designed.Name)) << " at "
+                                        << Dpi << " DPI");
+        const RECT bounds = Window.Bounds(designed.Id);
+        const int width = bounds.right - bounds.left;
+        EXPECT_EQ(bounds.left, Scaled(designed.Bounds.left));
+        EXPECT_EQ(bounds.top, Scaled(designed.Bounds.top));
+        EXPECT_EQ(bounds.bottom - bounds.top, Scaled(designed.Bounds.bottom));
+        if (IsCaptionFittingLabel(designed.Id)) {
+            const int caption = CaptionWidth(designed.Id);
+            EXPECT_GT(caption, 0);
+            EXPECT_EQ(width, std::max(Scaled(designed.Bounds.right), caption)) << "caption " << caption << " px";
+        } else {
+            EXPECT_EQ(width, Scaled(designed.Bounds.right));
+            // A button's caption within its face, clear of the frame on both sides.
+            if (ClassOf(Window.Control(designed.Id)) == L"Button" && designed.Text[0] != L'\0') {
+                EXPECT_LE(CaptionWidth(designed.Id) + 2 * Scaled(4), width);
+            }
+        }
+    }
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // Places read in the program's own pixels, at any DPI: no scaling for this process.
+    using TSetDpiAwareness = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    if (const auto setDpiAwareness = reinterpret_cast<TSetDpiAwareness>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext"))))
+        setDpiAwareness(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     if (argc < 3) {
         fwprintf(stderr, L"usage: win32_window_test COMPACTADOR.EXE WORK-FOLDER [gtest options]\n");
         return 2;
