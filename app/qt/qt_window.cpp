@@ -283,9 +283,12 @@ void TQtWindow::SetBusy(bool busy)
     btnDescompacta.setEnabled(!busy);
     if (busy) {
         // Where Qt moved the focus off a disabled button; the focus goes back at the end
-        // only if the operator has not moved it since.
+        // unless the operator has moved it since to a control that stays. A click on
+        // "Cancelar" does not count: the strip goes, and Qt would give its focus to the
+        // next control in the tab order.
         FFocusDuringWork = focusWidget();
-    } else if (FFocusBeforeWork != nullptr && focusWidget() == FFocusDuringWork) {
+    } else if (FFocusBeforeWork != nullptr &&
+               (focusWidget() == FFocusDuringWork || pnlProgresso.isAncestorOf(focusWidget()))) {
         FFocusBeforeWork->setFocus(Qt::OtherFocusReason);
     }
     if (busy && !FBusyCursor)

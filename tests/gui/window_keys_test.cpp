@@ -1,9 +1,11 @@
 // The keyboard in the real window: Enter presses the focused push button, the focus comes
-// back to that button once its work is over, and Escape cancels running work.
+// back to that button once its work is over, and Escape or a click on "Cancelar" cancels
+// running work and gives the focus back where it was.
 #include "window_fixture.h"
 
 #include <QApplication>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace gui_testing {
 namespace {
@@ -94,6 +96,54 @@ TEST_F(WindowKeysTest, EscapeCancelsRunningWorkAndLeavesTheOldArchive)
     EXPECT_FALSE(Control<QWidget>("pnlProgresso").isVisible());
     EXPECT_EQ(Focused(), &Memo());
 }
+
+// How a pack is started before "Cancelar" is clicked, and where the focus was then.
+struct TCancelClickCase {
+    const char* Name;
+    const char* FocusedBefore;
+    void (*Start)(QWidget& compactar);
+};
+
+void PrintTo(const TCancelClickCase& cancel, std::ostream* out)
+{
+    *out << cancel.Name;
+}
+
+class WindowCancelClickTest : public WindowKeysTest, public ::testing::WithParamInterface<TCancelClickCase> {};
+
+TEST_P(WindowCancelClickTest, AClickOnCancelarGivesTheFocusBackWhereItWas)
+{
+    const TCancelClickCase& cancel = GetParam();
+    const std::string large = Temp / "large.bin";
+    testing_support::WriteFileBytes(large, testing_support::RandomBytes(16 << 20, 7));
+    const QString destination = QString::fromStdString(Temp / "out.zip");
+    Memo().setPlainText(QString::fromStdString(large + "\n"));
+    Destination().setText(destination);
+    Control<QWidget>(cancel.FocusedBefore).setFocus(Qt::TabFocusReason);
+
+    // Clicked at once: however fast the pack, it stops at its first block.
+    cancel.Start(Control<QWidget>("btnCompacta"));
+    auto& cancelar = Control<QPushButton>("btnCancelar");
+    ASSERT_TRUE(cancelar.isVisible() && cancelar.isEnabled()) << "the strip is not up";
+    QTest::mouseClick(&cancelar, Qt::LeftButton);
+    WaitUntilIdle();
+    ExpectModalsAsScripted();
+
+    EXPECT_FALSE(Control<QWidget>("pnlProgresso").isVisible());
+    QWidget* const focus = Window.focusWidget();
+    EXPECT_EQ(focus, &Control<QWidget>("btnCompacta"))
+        << "the focus went to " << (focus != nullptr ? focus->objectName().toStdString() : "nothing");
+    EXPECT_FALSE(Destination().hasSelectedText());
+    EXPECT_EQ(Destination().text(), destination);
+}
+
+const TCancelClickCase CANCEL_CLICK_CASES[] = {
+    {"ClickOnCompactar", "Memo1", [](QWidget& compactar) { QTest::mouseClick(&compactar, Qt::LeftButton); }},
+    {"EnterOnCompactar", "btnCompacta", [](QWidget& compactar) { QTest::keyClick(&compactar, Qt::Key_Return); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowCancelClickTest, ::testing::ValuesIn(CANCEL_CLICK_CASES),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 } // namespace gui_testing
