@@ -187,9 +187,11 @@ std::vector<TDeflater> Deflaters()
     const std::pair<const char*, int> strategies[] = {
         {"default", Z_DEFAULT_STRATEGY}, {"fixed", Z_FIXED}, {"huffman", Z_HUFFMAN_ONLY}, {"rle", Z_RLE}};
     for (int level : {0, 1, 6, 9})
-        for (const auto& [name, strategy] : strategies)
-            deflaters.push_back({"zlib " + std::to_string(level) + " " + name,
+        for (const auto& named : strategies) {
+            const int strategy = named.second;
+            deflaters.push_back({"zlib " + std::to_string(level) + " " + named.first,
                                  [level, strategy](const TBytes& data) { return DeflateWithZlib(data, level, strategy); }});
+        }
     if (LibdeflateBuilt())
         for (int level : {1, 6, 12})
             deflaters.push_back({"libdeflate " + std::to_string(level), [level](const TBytes& data) {
@@ -297,7 +299,8 @@ TEST(DeflateBlockLocator, MalformedHeadersAreDataErrors)
         {"too many literal/length codes", {0xFD, 0xFF, 0xFF, 0xFF}},
         {"empty input", {}},
     };
-    for (const auto& [name, bytes] : cases) {
+    for (const auto& [name, stream] : cases) {
+        const TBytes& bytes = stream;
         EXPECT_EQ(ErrorOf([&] { LocateFinalBlock(bytes.data(), bytes.size()); }), "data error") << name;
         EXPECT_FALSE(ZlibFinalBlock(bytes.data(), bytes.size()).has_value()) << name << ": zlib must refuse it too";
     }

@@ -2,8 +2,8 @@
 # Builds and runs every test: a normal build, then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer (with clang), then the suites of the
 # threaded packing code under ThreadSanitizer, then the Windows cross builds under Wine
-# (tools/test-windows.sh), then the two fuzzers for a bounded time each: the reader and
-# the adding path; then the README's start command on a display of its own
+# (tools/test-windows.sh), then the three fuzzers for a bounded time each: the reader, the
+# adding path and the chunk join's block locator; then the README's start command on a display of its own
 # (tools/test-start-command.sh), and the release packages made from the builds above and
 # checked (tools/package.sh, tools/check-packages.sh).
 set -euo pipefail
@@ -60,10 +60,10 @@ done
 echo "== Windows: MinGW-w64 cross builds, tested under Wine =="
 bash tools/test-windows.sh
 
-# Both fuzzers must exist: a sanitizer build folder configured once with another compiler
+# Every fuzzer must exist: a sanitizer build folder configured once with another compiler
 # than clang stops at configuring (the fuzzers need clang), and a missing fuzzer fails here
 # instead of being skipped.
-for fuzzer in zip_reader_fuzzer zip_writer_fuzzer; do
+for fuzzer in zip_reader_fuzzer zip_writer_fuzzer deflate_locator_fuzzer; do
   if [ ! -x "build/sanitize/tests/fuzz/$fuzzer" ]; then
     echo "error: build/sanitize/tests/fuzz/$fuzzer was not built" >&2
     exit 1
@@ -73,6 +73,8 @@ echo "== fuzz the archive reader for 60 seconds =="
 bash tests/fuzz/run.sh build/sanitize/tests/fuzz/zip_reader_fuzzer 60
 echo "== fuzz adding entries for 60 seconds =="
 bash tests/fuzz/run.sh build/sanitize/tests/fuzz/zip_writer_fuzzer 60
+echo "== fuzz the chunk join's block locator against zlib for 60 seconds =="
+bash tests/fuzz/run.sh build/sanitize/tests/fuzz/deflate_locator_fuzzer 60
 
 echo "== the start command, bash tools/run.sh, shows the window =="
 bash tools/test-start-command.sh

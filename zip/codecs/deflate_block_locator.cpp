@@ -108,14 +108,6 @@ constexpr std::uint32_t CodeLengthEntry(unsigned symbol)
     return Entry(skLiteral, 0, symbol);
 }
 
-std::uint64_t LittleEndian(std::uint64_t word)
-{
-    std::uint64_t swapped = 0;
-    for (unsigned i = 0; i < 8; ++i, word >>= 8)
-        swapped = (swapped << 8) | (word & 0xFF);
-    return swapped;
-}
-
 // The next bits of the stream. Past the last byte it reads zeros, and counts them, so that
 // a stream cut short is caught by its position instead of by reading beyond the buffer.
 class TBitReader {
@@ -175,6 +167,15 @@ public:
     }
 
 private:
+    // The stream's bytes are little-endian words: on a big-endian host a loaded word is turned.
+    static std::uint64_t LittleEndian(std::uint64_t word)
+    {
+        std::uint64_t swapped = 0;
+        for (unsigned i = 0; i < 8; ++i, word >>= 8)
+            swapped = (swapped << 8) | (word & 0xFF);
+        return swapped;
+    }
+
     void RefillNearEnd()
     {
         CheckInside();
