@@ -45,9 +45,9 @@ struct TPackedChunk {
 
 struct TPackPipelineSettings {
     unsigned Threads = 0;                    // 0: one per core
-    std::size_t ChunkSize = 1024 * 1024;     // source bytes per chunk
-    std::size_t MaxPendingChunks = 64;       // read and not yet taken by the writer
-    std::size_t MaxPendingBytes = 6u << 20;  // source bytes of those chunks
+    std::size_t ChunkSize = DEFLATE_CHUNK_SIZE;           // source bytes per chunk
+    std::size_t MaxPendingChunks = 64;                    // read and not yet taken by the writer
+    std::size_t MaxPendingBytes = 3 * DEFLATE_CHUNK_SIZE; // source bytes of those chunks
     TDeflateBackend Backend = DefaultDeflateBackend();
 };
 

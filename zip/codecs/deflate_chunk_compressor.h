@@ -22,6 +22,13 @@ bool IsDeflateBackendAvailable(TDeflateBackend backend);
 // Deflate's window: the history a chunk may refer back to.
 inline constexpr std::size_t DEFLATE_WINDOW_SIZE = 32768;
 
+// Source bytes per chunk of a large entry. A compressor that cannot be primed with the
+// chunk's history (libdeflate) starts each chunk with an empty window, which costs size:
+// on 100 MB of C headers the entry is 1.0073 times zip -6's with 1 MiB chunks, 1.0054 with
+// 2 MiB, 1.0046 with 4 MiB and 1.0040 with 16 MiB (libdeflate's own difference), at the same
+// speed. Past 2 MiB the chunks in flight no longer fit the 32 MiB peak-memory goal.
+inline constexpr std::size_t DEFLATE_CHUNK_SIZE = 2u << 20;
+
 // One compressor per thread; it keeps its state between chunks.
 class TDeflateChunkCompressor {
 public:

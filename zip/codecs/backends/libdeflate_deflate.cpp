@@ -22,25 +22,25 @@ public:
 
     void Deflate(const std::uint8_t* data, std::size_t count, platform::TBytes& output) override
     {
-        // The bound is the largest stream libdeflate can write for count bytes. It goes to a
-        // buffer kept between calls, so that its pages are not cleared and faulted in again
-        // for every chunk; output then takes just the bytes written, with room for the few
-        // that a join appends.
-        const std::size_t bound = libdeflate_deflate_compress_bound(FCompressor, count);
-        if (FScratch.size() < bound)
-            FScratch.resize(bound);
-        const std::size_t written = libdeflate_deflate_compress(FCompressor, data, count, FScratch.data(), bound);
+        // The bound is the largest stream libdeflate can write for count bytes.
+        output.resize(libdeflate_deflate_compress_bound(FCompressor, count));
+        const std::size_t written = libdeflate_deflate_compress(FCompressor, data, count, output.data(), output.size());
         if (written == 0)
             throw EZCompressionError(SLibdeflateOutputTooSmall);
-        output.clear();
-        output.reserve(written + OUTPUT_SLACK);
-        output.insert(output.end(), FScratch.begin(), FScratch.begin() + static_cast<std::ptrdiff_t>(written));
+        output.resize(written);
+        // A chunk waits for the writer in this buffer: what compressed well gives back the
+        // room its bound took, keeping a few bytes for a join to append.
+        if (written < output.capacity() / 2) {
+            platform::TBytes fitted;
+            fitted.reserve(written + JOIN_ROOM);
+            fitted.assign(output.begin(), output.end());
+            output.swap(fitted);
+        }
     }
 
 private:
-    static constexpr std::size_t OUTPUT_SLACK = 16;
+    static constexpr std::size_t JOIN_ROOM = 16;
     libdeflate_compressor* FCompressor;
-    platform::TBytes FScratch;
 };
 
 } // namespace
