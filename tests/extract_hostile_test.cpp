@@ -53,11 +53,11 @@ TEST_P(OutsideName, IsRefusedAndNothingIsCreatedAnywhere)
 
 INSTANTIATE_TEST_SUITE_P(Names, OutsideName,
                          ::testing::Values("../evil.txt", "..\\evil.txt", "/etc/evil", "\\Windows\\evil.txt",
-                                           "C:evil", "C:\\evil.txt", "c:/evil.txt", "C:", "sub/../../evil",
+                                           "C:\\evil.txt", "c:/evil.txt", "C:", "sub/../../evil",
                                            "sub\\..\\..\\evil", "./../evil.txt", "sub/../../evil/", "../",
                                            "//server/share/evil.txt", ".", "sub/..", ""));
 
-// A ':' anywhere but after a drive letter at the start: a stream on Windows, a name no
+// A ':' anywhere but in a drive at the start ("C:/", "C:"): a stream on Windows, a name no
 // Windows file has; refused on every host so that archives stay portable, and said to be
 // such a name, not an escape.
 class NameWithColon : public HostileArchive, public ::testing::WithParamInterface<std::string> {};
@@ -73,7 +73,8 @@ TEST_P(NameWithColon, IsRefusedAsANameWindowsCannotHoldAndNothingIsCreated)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, NameWithColon,
-                         ::testing::Values("leia-me.txt:stream", "a.txt:hidden", "ab:c.txt", "sub/x:y/a.txt",
+                         ::testing::Values("leia-me.txt:stream", "a.txt:hidden", "a:b.txt", "C:evil", "ab:c.txt",
+                                           "sub/x:y/a.txt",
                                            "sub\\C:evil.txt", "1:a.txt", ":a.txt", "a.txt:", "nome::$DATA"));
 
 TEST_F(HostileArchive, AbsoluteNameIntoAnotherTemporaryFolderIsRefused)

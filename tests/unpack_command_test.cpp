@@ -128,7 +128,7 @@ const std::string OUTSIDE = "The entry \"%s\" would be written outside the desti
 INSTANTIATE_TEST_SUITE_P(Names, CliRefusedName,
                          ::testing::Values(TRefusedNameCase{"leia-me.txt:stream", NAME_WITH_COLON},
                                            TRefusedNameCase{"docs/a.txt:hidden", NAME_WITH_COLON},
-                                           TRefusedNameCase{"C:\\x", OUTSIDE}, TRefusedNameCase{"C:x", OUTSIDE},
+                                           TRefusedNameCase{"C:\\x", OUTSIDE}, TRefusedNameCase{"a:b.txt", NAME_WITH_COLON},
                                            TRefusedNameCase{"/x", OUTSIDE}));
 
 TEST_F(CliCommand, UnpackWithoutArgumentsUsesTheFixedUpdateArchive)

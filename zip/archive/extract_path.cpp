@@ -18,12 +18,15 @@ namespace {
     throw EZipException(TZipMessage::SZipEntryOutsideFolder, entryName);
 }
 
-// A rooted name, or one that starts with a drive ("C:\x", "C:x"), would leave the
+// A rooted name, or one that starts at a drive's root ("C:\x", "C:"), would leave the
 // destination on Windows; archives must stay portable, so these are refused everywhere.
 bool IsRootedOrOnADrive(const std::string& normalized)
 {
     const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    return normalized.starts_with('/') || (normalized.size() >= 2 && isLetter(normalized[0]) && normalized[1] == ':');
+    // A drive is a letter and ':' with a separator or nothing after. "a:b.txt" reaches no
+    // drive's root: under the destination it is a name with a ':' like any other.
+    return normalized.starts_with('/') || (normalized.size() >= 2 && isLetter(normalized[0]) && normalized[1] == ':' &&
+                                           (normalized.size() == 2 || normalized[2] == '/'));
 }
 
 // Any other ':' would make a stream on Windows (or fail there): a name no Windows file
