@@ -49,6 +49,7 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
         break;
     case WM_COMMAND:
     case WM_NOTIFY:
+    case WM_NEXTDLGCTL: // Tab in the multi-line list: the main window moves the focus
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:

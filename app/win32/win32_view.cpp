@@ -100,7 +100,8 @@ TWin32View::TWin32View(HINSTANCE instance) : FInstance(instance)
     RegisterPanelClass(instance);
     FFontQuery = RegisterWindowMessageW(FONT_QUERY_MESSAGE);
     FIconQuery = RegisterWindowMessageW(ICON_QUERY_MESSAGE);
-    FFolderImage = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_FOLDER), IMAGE_ICON, 16, 16, 0));
+    FFolderImage = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_FOLDER), IMAGE_ICON,
+                                                 window_design::IMAGE_SIZE, window_design::IMAGE_SIZE, 0));
 
     // The first place is the system's; the size is set for the monitor's DPI once the
     // window exists.
@@ -125,6 +126,7 @@ TWin32View::TWin32View(HINSTANCE instance) : FInstance(instance)
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     LayOut(FDpi);
     SetFocus(Control(ID_EDTDESTINO));
+    FFocusOnActivate = Control(ID_EDTDESTINO);
 }
 
 TWin32View::~TWin32View()
@@ -224,11 +226,39 @@ bool TWin32View::HandleKey(const MSG& message)
         return true;
     }
     if (message.wParam == VK_RETURN && IsPushButton(message.hwnd)) {
-        if (IsWindowEnabled(message.hwnd))
+        // A held Enter that started work must not press "Cancelar", which takes the focus.
+        const bool repeated = (HIWORD(message.lParam) & KF_REPEAT) != 0;
+        if (!repeated && IsWindowEnabled(message.hwnd))
             SendMessageW(message.hwnd, BM_CLICK, 0, 0);
         return true;
     }
     return false;
+}
+
+void TWin32View::FocusControl(HWND control)
+{
+    if (GetActiveWindow() == FWindow)
+        SetFocus(control);
+    else
+        FFocusOnActivate = control;
+}
+
+HWND TWin32View::CurrentFocus() const
+{
+    return GetActiveWindow() == FWindow ? GetFocus() : FFocusOnActivate;
+}
+
+void TWin32View::ReturnFocusAfterWork()
+{
+    const HWND before = FFocusBeforeBusy;
+    FFocusBeforeBusy = nullptr;
+    if (before == nullptr || !IsWindow(before) || !IsWindowEnabled(before))
+        return;
+    const HWND focus = CurrentFocus();
+    const bool moved = focus != nullptr && focus != Control(ID_BTNCANCELAR) && IsChild(FPanel, focus) &&
+                       IsWindowEnabled(focus) && IsWindowVisible(focus);
+    if (!moved)
+        FocusControl(before);
 }
 
 LRESULT CALLBACK TWin32View::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -268,6 +298,19 @@ LRESULT TWin32View::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         if (HIWORD(wParam) == BN_CLICKED)
             Clicked(LOWORD(wParam));
         return 0;
+    case WM_ACTIVATE:
+        // The system gives an activated window the focus itself, never one of its controls:
+        // the control that had it when the window was left (for a box or a dialog) gets it back.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus == FWindow || (focus != nullptr && IsChild(FWindow, focus)))
+                FFocusOnActivate = focus;
+        } else if (HIWORD(wParam) == 0 && FFocusOnActivate != nullptr && IsWindow(FFocusOnActivate) &&
+                   IsWindowVisible(FFocusOnActivate) && IsWindowEnabled(FFocusOnActivate)) {
+            SetFocus(FFocusOnActivate);
+            return 0;
+        }
+        break;
     case WM_NEXTDLGCTL: {
         // A multi-line edit asks for the next control when Tab is pressed in it.
         const HWND next = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
@@ -447,20 +490,19 @@ void TWin32View::SetDestination(const std::string& text)
 
 void TWin32View::SetBusy(bool busy)
 {
-    if (busy && !FBusy)
-        FFocusBeforeBusy = GetFocus();
+    if (busy && !FBusy) {
+        const HWND focus = CurrentFocus();
+        FFocusBeforeBusy = focus != nullptr && IsChild(FPanel, focus) ? focus : nullptr;
+        // A disabled control loses the focus and keys would then reach no control: the
+        // window holds them until "Cancelar" shows.
+        if (focus == Control(ID_BTNCOMPACTA) || focus == Control(ID_BTNDESCOMPACTA))
+            FocusControl(FWindow);
+    }
     FBusy = busy;
     EnableWindow(Control(ID_BTNCOMPACTA), !busy);
     EnableWindow(Control(ID_BTNDESCOMPACTA), !busy);
-    if (!busy) {
-        // The disabled button lost the focus; it goes back where it was unless the
-        // operator has put it elsewhere since.
-        const HWND focus = GetFocus();
-        const bool moved = focus != nullptr && focus != Control(ID_BTNCANCELAR) && IsWindowEnabled(focus);
-        if (!moved && FFocusBeforeBusy != nullptr && IsWindow(FFocusBeforeBusy))
-            SetFocus(FFocusBeforeBusy);
-        FFocusBeforeBusy = nullptr;
-    }
+    if (!busy && !IsWindowVisible(Control(ID_BTNCANCELAR)))
+        ReturnFocusAfterWork();
     POINT pointer;
     GetCursorPos(&pointer);
     SetCursorPos(pointer.x, pointer.y); // the cursor changes without waiting for the mouse to move
@@ -474,6 +516,8 @@ void TWin32View::BeginProgress()
     EnableWindow(Control(ID_BTNCANCELAR), TRUE);
     for (const int id : {ID_PBPROGRESSO, ID_BTNCANCELAR, ID_LBLARQUIVO})
         ShowWindow(Control(id), SW_SHOWNA);
+    // Enter, Space and Escape all cancel while work runs.
+    FocusControl(Control(ID_BTNCANCELAR));
 }
 
 void TWin32View::ShowProgress(std::int64_t done, std::int64_t total, const std::string& fileName)
@@ -492,13 +536,21 @@ void TWin32View::ShowFinished()
 void TWin32View::HideProgress()
 {
     KillTimer(FWindow, STRIP_HIDE_TIMER);
+    if (!FBusy)
+        ReturnFocusAfterWork(); // before "Cancelar", which may hold it, is hidden
     for (const int id : {ID_PBPROGRESSO, ID_BTNCANCELAR, ID_LBLARQUIVO})
         ShowWindow(Control(id), SW_HIDE);
 }
 
 void TWin32View::SetCancelEnabled(bool enabled)
 {
-    EnableWindow(Control(ID_BTNCANCELAR), enabled);
+    const HWND cancel = Control(ID_BTNCANCELAR);
+    // A greyed "Cancelar" cannot hold the focus: the window keeps the keyboard meanwhile.
+    if (!enabled && CurrentFocus() == cancel)
+        FocusControl(FWindow);
+    EnableWindow(cancel, enabled);
+    if (enabled && IsWindowVisible(cancel) && CurrentFocus() == FWindow)
+        FocusControl(cancel);
 }
 
 void TWin32View::PostToWindowThread(std::function<void()> function)

@@ -72,9 +72,17 @@ private:
     void LayOut(UINT dpi);
     void Clicked(int id);
     void Dropped(HWND control, HDROP drop);
-    // Keys handled before the dialog navigation: Enter presses the focused button, Escape
-    // cancels running work.
+    // Keys handled before the dialog navigation: Enter presses the focused button (a fresh
+    // press only, never the key's auto-repeat), Escape cancels running work.
     bool HandleKey(const MSG& message);
+    // Gives control the keyboard focus now if the window is active, else once it is
+    // activated again.
+    void FocusControl(HWND control);
+    // The control with the focus, or the one that gets it back when the window is activated.
+    HWND CurrentFocus() const;
+    // Once work has ended and the strip is going, the focus returns to the control that
+    // had it before the work, unless the operator has put it on another control since.
+    void ReturnFocusAfterWork();
     void DeliverPosted();
     LRESULT DescribeFont(HWND control) const;
     LRESULT DescribeIcons() const;
@@ -92,6 +100,7 @@ private:
     UINT FIconQuery = 0;
     bool FBusy = false;
     HWND FFocusBeforeBusy = nullptr;
+    HWND FFocusOnActivate = nullptr; // the control that had the focus when the window was deactivated
     std::mutex FPostedLock;
     HWND FPostTarget = nullptr; // the window while it exists; read by other threads under the lock
     std::deque<std::function<void()>> FPosted;
