@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows window under Wine in a virtual X server: win32_window_test.exe starts
-# compactador.exe and drives it through Win32 messages (look, focus, fonts, a pack, an
-# error box, a cancelled pack, the unpack through the fixed paths on drive D:, captions
+# compactador.exe and drives it through Win32 messages and real key presses and clicks
+# (look, focus, fonts, a pack, an error box, a cancelled pack, the keyboard through the tab
+# stops, work and every box and dialog, the unpack through the fixed paths on drive D:, captions
 # against their controls at 96, 120, 144 and 192 DPI); this script
 # prepares the files it works on, answers its requests for screen pictures, and checks the
 # archive the window made with Python's zipfile.

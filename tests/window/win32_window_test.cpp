@@ -1,6 +1,8 @@
 // The Windows window, driven from outside as an operator would: compactador.exe is started
 // and read and worked through Win32 messages (class, text, place and size of every control,
-// tab order, focus, message boxes), its fonts through the window's own font query. Runs
+// tab order, focus, message boxes), its fonts through the window's own font query, and
+// worked from the keyboard and the mouse by real input through the system's input queue
+// (SendInput; keys posted straight to a control would skip the focus, which is tested). Runs
 // under Wine in an X server, started by tools/test-windows.sh with the program's path and
 // a working folder on drive D: that the script has filled:
 //   win32_window_test.exe COMPACTADOR.EXE D:\FOLDER [gtest options]
@@ -65,6 +67,55 @@ bool WaitFor(TCondition condition, std::chrono::milliseconds allowed = std::chro
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// Real input: events put into the system's input queue by SendInput, as a keyboard and a
+// mouse give them, so that they reach whichever window has the focus, as an operator's do.
+INPUT KeyEvent(WORD key, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+void SendEvents(std::vector<INPUT> events)
+{
+    SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT));
+    // The window's thread reads them in its own time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+void PressKey(WORD key, bool shift = false)
+{
+    std::vector<INPUT> events;
+    if (shift)
+        events.push_back(KeyEvent(VK_SHIFT, false));
+    events.push_back(KeyEvent(key, false));
+    events.push_back(KeyEvent(key, true));
+    if (shift)
+        events.push_back(KeyEvent(VK_SHIFT, true));
+    SendEvents(std::move(events));
+}
+
+// A left click at the middle of window.
+void ClickOn(HWND window)
+{
+    RECT bounds;
+    GetWindowRect(window, &bounds);
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = MulDiv((bounds.left + bounds.right) / 2, 65535, screenWidth - 1);
+    move.mi.dy = MulDiv((bounds.top + bounds.bottom) / 2, 65535, screenHeight - 1);
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    INPUT down = move, up = move;
+    down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    up.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    SendEvents({move});
+    SendEvents({down, up});
 }
 
 // The running program and its window.
@@ -150,6 +201,23 @@ public:
         return WaitFor([this] {
             return IsWindowEnabled(Control(ID_BTNCOMPACTA)) && !IsWindowVisible(Control(ID_BTNCANCELAR));
         });
+    }
+
+    bool WaitForFocus(int id, std::chrono::milliseconds allowed = std::chrono::seconds(5)) const
+    {
+        return WaitFor([&] { return Focus() == Control(id); }, allowed);
+    }
+
+    // A real click into a control that takes the focus, clicked again while the focus does
+    // not come (the first click after the window shows can be lost).
+    bool ClickInto(int id) const
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ClickOn(Control(id));
+            if (WaitForFocus(id, std::chrono::seconds(2)))
+                return true;
+        }
+        return false;
     }
 
 private:
@@ -405,19 +473,89 @@ TEST_F(WindowWork, EmptyMiddleLineFailsInTheErrorBoxAndTheWindowKeepsItsInputs)
     EXPECT_EQ(GetFileAttributesW(destination.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// The ways an operator stops a pack at work: the strip's "Cancelar" and Escape.
+// Real keys through the system: after a real click into the list, Tab and Shift+Tab visit
+// every tab stop in the designed order, round and round, leaving the list both ways.
+TEST_F(WindowWork, TabAndShiftTabCycleThroughEveryTabStop)
+{
+    const int order[] = {ID_MEMO1, ID_BUTTON1, ID_BTNUPLOAD, ID_EDTDESTINO, ID_BTNCOMPACTA, ID_BTNDESCOMPACTA};
+    const std::size_t count = std::size(order);
+    ASSERT_TRUE(Window.ClickInto(ID_MEMO1)) << "the click into the list never gave it the focus";
+    for (std::size_t step = 1; step <= count + 1; ++step) {
+        PressKey(VK_TAB);
+        ASSERT_TRUE(Window.WaitForFocus(order[step % count])) << "Tab number " << step;
+    }
+    ASSERT_TRUE(Window.ClickInto(ID_MEMO1));
+    for (std::size_t step = 1; step <= count + 1; ++step) {
+        PressKey(VK_TAB, true);
+        ASSERT_TRUE(Window.WaitForFocus(order[(count - step % count) % count])) << "Shift+Tab number " << step;
+    }
+}
+
+// Puts the focus on "Compactar" as a keyboard user does: a click into the destination, Tab.
+void FocusCompactarByKeys(const TRunningWindow& window)
+{
+    if (!window.ClickInto(ID_MEMO1) || !window.ClickInto(ID_EDTDESTINO))
+        ADD_FAILURE() << "the clicks into the window never gave it the focus";
+    PressKey(VK_TAB);
+    if (!window.WaitForFocus(ID_BTNCOMPACTA))
+        ADD_FAILURE() << "Tab from the destination did not reach \"Compactar\"";
+}
+
+// The ways an operator starts a pack and stops it at work: the strip's "Cancelar", Escape
+// and Enter; posted to the controls, or real input from the keyboard and the mouse.
 struct TCancelWay {
     const char* Name;
+    void (*Start)(const TRunningWindow& window);
     void (*Cancel)(const TRunningWindow& window);
+    bool RealInput; // then the focus is also checked: on "Cancelar" at work, back after
 };
 
+void PostedClickOnCompactar(const TRunningWindow& window)
+{
+    window.Click(ID_BTNCOMPACTA);
+}
+
+void TabAndEnter(const TRunningWindow& window)
+{
+    FocusCompactarByKeys(window);
+    PressKey(VK_RETURN);
+}
+
 const TCancelWay CANCEL_WAYS[] = {
-    {"CancelarButton", [](const TRunningWindow& window) { window.Click(ID_BTNCANCELAR); }},
-    {"EscapeKey",
+    {"CancelarButton", PostedClickOnCompactar, [](const TRunningWindow& window) { window.Click(ID_BTNCANCELAR); },
+     false},
+    {"EscapeKey", PostedClickOnCompactar,
      [](const TRunningWindow& window) {
          PostMessageW(window.Control(ID_EDTDESTINO), WM_KEYDOWN, VK_ESCAPE, 1);
          PostMessageW(window.Control(ID_EDTDESTINO), WM_KEYUP, VK_ESCAPE, 0xC0000001);
-     }},
+     },
+     false},
+    {"RealClickThenEscape",
+     [](const TRunningWindow& window) {
+         if (!window.ClickInto(ID_MEMO1))
+             ADD_FAILURE() << "the click into the list never gave it the focus";
+         ClickOn(window.Control(ID_BTNCOMPACTA));
+     },
+     [](const TRunningWindow&) { PressKey(VK_ESCAPE); }, true},
+    {"TabEnterThenEscape", TabAndEnter, [](const TRunningWindow&) { PressKey(VK_ESCAPE); }, true},
+    {"TabEnterThenEnter", TabAndEnter, [](const TRunningWindow&) { PressKey(VK_RETURN); }, true},
+    {"TabEnterThenSpace", TabAndEnter, [](const TRunningWindow&) { PressKey(VK_SPACE); }, true},
+    // The Enter that started the pack is held: its auto-repeat must not cancel, a fresh
+    // press does.
+    {"HeldEnterThenFreshEnter",
+     [](const TRunningWindow& window) {
+         FocusCompactarByKeys(window);
+         SendEvents({KeyEvent(VK_RETURN, false)});
+     },
+     [](const TRunningWindow& window) {
+         SendEvents({KeyEvent(VK_RETURN, false)}); // the key still down: a repeat
+         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+         if (IsWindowEnabled(window.Control(ID_BTNCOMPACTA)))
+             ADD_FAILURE() << "the held Enter's repeat cancelled the pack";
+         SendEvents({KeyEvent(VK_RETURN, true)});
+         PressKey(VK_RETURN);
+     },
+     true},
 };
 
 void PrintTo(const TCancelWay& way, std::ostream* out)
@@ -451,8 +589,11 @@ TEST_P(CancelledPack, ShowsTheStripAndLeavesTheOldArchive)
     ASSERT_FALSE(before.empty());
     Window.SetText(ID_MEMO1, WorkFolder + L"big\\big.bin\r\n");
     Window.SetText(ID_EDTDESTINO, destination);
-    Window.Click(ID_BTNCOMPACTA);
+    GetParam().Start(Window);
     ASSERT_TRUE(WaitFor([&] { return AtWork(); })) << "the strip was never seen at work";
+    if (GetParam().RealInput) {
+        EXPECT_TRUE(Window.WaitForFocus(ID_BTNCANCELAR)) << "\"Cancelar\" does not have the focus at work";
+    }
     EXPECT_FALSE(IsWindowEnabled(Window.Control(ID_BTNCOMPACTA)));
     EXPECT_FALSE(IsWindowEnabled(Window.Control(ID_BTNDESCOMPACTA)));
     EXPECT_TRUE(IsWindowEnabled(Window.Control(ID_BTNCANCELAR)));
@@ -461,6 +602,9 @@ TEST_P(CancelledPack, ShowsTheStripAndLeavesTheOldArchive)
     ASSERT_TRUE(AtWork()) << "the pack ended before it was cancelled";
     GetParam().Cancel(Window);
     EXPECT_TRUE(Window.WaitUntilIdle());
+    if (GetParam().RealInput) {
+        EXPECT_TRUE(Window.WaitForFocus(ID_BTNCOMPACTA)) << "the focus did not return to \"Compactar\"";
+    }
     // A message the window's thread answers only once it has done with the end of the work.
     SendMessageW(Window.Window(), WM_NULL, 0, 0);
     EXPECT_FALSE(BoxShown()) << "a cancel is not reported";
@@ -473,6 +617,81 @@ TEST_P(CancelledPack, ShowsTheStripAndLeavesTheOldArchive)
 
 INSTANTIATE_TEST_SUITE_P(Ways, CancelledPack, testing::ValuesIn(CANCEL_WAYS),
                          [](const testing::TestParamInfo<TCancelWay>& way) { return std::string(way.param.Name); });
+
+// A box or dialog met from the keyboard: the focus put on a button by real keys, the box
+// opened and dismissed by real input; then Enter must press that button again.
+struct TBoxCase {
+    const char* Name;
+    bool EmptyMiddleLine; // the list fails; otherwise it packs
+    int Button;           // the button that has the focus
+    bool OpenWithFolderButton; // a click on the destination's folder button; otherwise Enter
+    WORD DismissKey;
+    const wchar_t* TextAfterEnter; // the box Enter brings up; none: the same dialog again
+};
+
+const TBoxCase BOX_CASES[] = {
+    {"ErrorBox", true, ID_BTNCOMPACTA, false, VK_RETURN, L"File name must not be empty."},
+    {"SuccessBox", false, ID_BTNCOMPACTA, false, VK_RETURN, L"Arquivos compactados com sucessooooo!!!"},
+    {"FileDialog", false, ID_BUTTON1, false, VK_ESCAPE, nullptr},
+    {"FolderChooser", false, ID_BTNCOMPACTA, true, VK_ESCAPE, L"Arquivos compactados com sucessooooo!!!"},
+};
+
+void PrintTo(const TBoxCase& box, std::ostream* out)
+{
+    *out << box.Name;
+}
+
+class FocusAfterBox : public WindowWork, public testing::WithParamInterface<TBoxCase> {
+protected:
+    HWND WaitForBoxFor(std::chrono::milliseconds allowed) const
+    {
+        HWND box = nullptr;
+        WaitFor([&] { return (box = Window.VisibleBox()) != nullptr; }, allowed);
+        return box;
+    }
+};
+
+TEST_P(FocusAfterBox, EnterPressesTheButtonThatHadTheFocus)
+{
+    const TBoxCase& box = GetParam();
+    const std::wstring separator = box.EmptyMiddleLine ? L"\r\n\r\n" : L"\r\n";
+    Window.SetText(ID_MEMO1, WorkFolder + L"src\\a.txt" + separator + WorkFolder + L"src\\b.bin");
+    Window.SetText(ID_EDTDESTINO, WorkFolder + L"keys.zip");
+    if (box.Button == ID_BUTTON1) {
+        ASSERT_TRUE(Window.ClickInto(ID_MEMO1)) << "the click into the list never gave it the focus";
+        PressKey(VK_TAB);
+    } else {
+        FocusCompactarByKeys(Window);
+    }
+    ASSERT_TRUE(Window.WaitForFocus(box.Button)) << "the focus never reached the button";
+    if (box.OpenWithFolderButton)
+        ClickOn(Window.Control(ID_SPEEDBUTTON2));
+    else
+        PressKey(VK_RETURN);
+    const HWND first = WaitForBoxFor(std::chrono::seconds(30));
+    ASSERT_NE(first, nullptr) << "no box or dialog came up";
+    const std::wstring caption = TextOf(first);
+    // Without a window manager the keyboard does not follow a new dialog by itself.
+    SetForegroundWindow(first);
+    PressKey(box.DismissKey);
+    ASSERT_TRUE(WaitFor([first] { return !IsWindow(first) || !IsWindowVisible(first); }, std::chrono::seconds(10)))
+        << "the key did not dismiss the box";
+    ASSERT_TRUE(Window.WaitUntilIdle());
+    PressKey(VK_RETURN);
+    const HWND again = WaitForBoxFor(std::chrono::seconds(15));
+    ASSERT_NE(again, nullptr) << "Enter pressed nothing after the box";
+    if (box.TextAfterEnter != nullptr) {
+        EXPECT_EQ(ReadAndDismiss(again).Text, box.TextAfterEnter);
+    } else {
+        EXPECT_EQ(TextOf(again), caption);
+        PostMessageW(again, WM_COMMAND, IDCANCEL, 0);
+        WaitFor([again] { return !IsWindow(again); });
+    }
+    EXPECT_TRUE(Window.WaitUntilIdle());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, FocusAfterBox, testing::ValuesIn(BOX_CASES),
+                         [](const testing::TestParamInfo<TBoxCase>& box) { return std::string(box.param.Name); });
 
 struct TUnpackedFile {
     const wchar_t* Path;
