@@ -69,7 +69,8 @@ protected:
             {"empty.txt", {}},
             {"small.txt", testing_support::BytesOf("Arquivos compactados\n")},
             {"random.bin", RandomBytes(300000, 1)},
-            {"large.txt", CompressibleBytes(3 * 1024 * 1024)},
+            // Several chunks, compressed apart on the pipeline's threads and joined.
+            {"large.txt", CompressibleBytes(9 * 1024 * 1024)},
             {UTF8_NAME, testing_support::BytesOf("acentuação\n")},
         };
     }
