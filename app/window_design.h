@@ -29,6 +29,9 @@ inline constexpr int FONT_HEIGHT = -11;
 inline constexpr std::string_view PANEL_NAME = "Panel1";
 inline constexpr std::string_view PANEL_CAPTION = "Panel1";
 
+// ImageList1: the one image both image buttons show, this many pixels square.
+inline constexpr int IMAGE_SIZE = 16;
+
 // The caption of the question box (Yes and No).
 inline constexpr std::string_view QUESTION_CAPTION = "Confirm";
 

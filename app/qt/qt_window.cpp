@@ -110,7 +110,7 @@ void TQtWindow::PlaceControls()
 
     for (QToolButton* imageButton : {&SpeedButton1, &SpeedButton2}) {
         imageButton->setIcon(QIcon(ImageList1));
-        imageButton->setIconSize(QSize(16, 16));
+        imageButton->setIconSize(QSize(window_design::IMAGE_SIZE, window_design::IMAGE_SIZE));
         imageButton->setAutoRaise(false);
         imageButton->setFocusPolicy(Qt::NoFocus);
     }
