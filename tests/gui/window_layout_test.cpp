@@ -56,10 +56,12 @@ protected:
             EXPECT_STREQ(control.metaObject()->className(), expected.Kind);
             EXPECT_EQ(control.parentWidget(), &Panel());
             if (auto* label = qobject_cast<QLabel*>(&control)) {
-                // A label keeps its place and grows where the font in use needs more room.
+                // A label keeps its place and widens where the font in use needs more room,
+                // as far as its caption measures (to the next whole pixel) and no further.
                 EXPECT_EQ(label->pos(), expected.Geometry.topLeft());
-                EXPECT_GE(label->width(), std::max(expected.Geometry.width(),
-                                                   label->fontMetrics().horizontalAdvance(label->text())));
+                const int caption = label->fontMetrics().horizontalAdvance(label->text());
+                EXPECT_GE(label->width(), std::max(expected.Geometry.width(), caption));
+                EXPECT_LE(label->width(), std::max(expected.Geometry.width(), caption + 1));
                 EXPECT_GE(label->height(), std::max(expected.Geometry.height(), label->fontMetrics().height()));
             } else {
                 EXPECT_EQ(control.geometry(), expected.Geometry);
