@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <mutex>
+
 namespace platform {
 
 namespace {
@@ -60,10 +62,26 @@ bool IsNetworkPath(const std::string& path)
     return path.starts_with("\\\\") && !HasExtendedPrefix(path);
 }
 
+// How long a drive seen to exist is taken to exist without asking again. Extraction checks
+// the drive of every entry's folder; asking the system each time costs more than writing
+// a small file under Wine (a request to the mount manager). A drive that goes within this
+// time fails the next file's creation with the system's own text instead.
+constexpr ULONGLONG DRIVES_SEEN_MS = 1000;
+
 bool DriveExists(char letter)
 {
-    const int index = (letter | 0x20) - 'a';
-    return (::GetLogicalDrives() >> index) & 1u;
+    static std::mutex lock;
+    static DWORD seen = 0;
+    static ULONGLONG seenAt = 0;
+    const DWORD bit = DWORD{1} << ((letter | 0x20) - 'a');
+    const std::lock_guard<std::mutex> guard(lock);
+    const ULONGLONG now = ::GetTickCount64();
+    // A drive not seen is always asked for anew, so that one just added is found at once.
+    if ((seen & bit) == 0 || now - seenAt >= DRIVES_SEEN_MS) {
+        seen = ::GetLogicalDrives();
+        seenAt = now;
+    }
+    return (seen & bit) != 0;
 }
 
 } // namespace
