@@ -3,6 +3,7 @@
 #include "app/error_box_text.h"
 #include "app/folder_chooser_rules.h"
 #include "app/folder_contents.h"
+#include "app/window_design.h"
 #include "commands/archive_commands.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
@@ -12,11 +13,6 @@ namespace app {
 namespace {
 
 inline constexpr const char* SPackFinished = "Arquivos compactados com sucessooooo!!!";
-// The strip's label during an install, before the file it is on, and while the window
-// waits for the moves to end before it closes.
-inline constexpr const char* SPreparing = "Preparando: ";
-inline constexpr const char* SInstalling = "Instalando: ";
-inline constexpr const char* SWaitingForInstall = "Aguardando o fim da instalação…";
 
 // What a file moved into place is worth on the bar, in bytes staged. Measured on a tmpfs
 // with 30,000 files of 1.5 KB on average, over an installed copy: staging 2.8 s, moves
@@ -28,9 +24,9 @@ std::string StripLabel(TWorkStage stage, const std::string& fileName)
 {
     switch (stage) {
     case TWorkStage::Preparing:
-        return SPreparing + fileName;
+        return std::string(window_design::STRIP_PREPARING) + fileName;
     case TWorkStage::Installing:
-        return SInstalling + fileName;
+        return std::string(window_design::STRIP_INSTALLING) + fileName;
     case TWorkStage::Working:
         break;
     }
@@ -205,7 +201,7 @@ void TfrmCompactador::WorkProgressed(std::int64_t done, std::int64_t total, cons
     FLastDone = done;
     FLastTotal = total;
     if (FBusy)
-        FView.ShowProgress(done, total, FCloseWhenDone ? SWaitingForInstall : label);
+        FView.ShowProgress(done, total, FCloseWhenDone ? std::string(window_design::STRIP_WAITING_FOR_INSTALL) : label);
 }
 
 void TfrmCompactador::WorkCancellable(bool cancellable)
@@ -254,7 +250,7 @@ bool TfrmCompactador::CloseQuery()
     // The work can no longer be stopped: the window closes once it has ended, and says
     // what it waits for.
     FCloseWhenDone = true;
-    FView.ShowProgress(FLastDone, FLastTotal, SWaitingForInstall);
+    FView.ShowProgress(FLastDone, FLastTotal, std::string(window_design::STRIP_WAITING_FOR_INSTALL));
     return false;
 }
 

@@ -38,6 +38,12 @@ inline constexpr std::string_view QUESTION_CAPTION = "Confirm";
 // How long the full bar of a job that ended without a box stays in view.
 inline constexpr int FINISHED_STRIP_MS = 600;
 
+// The progress strip's label during an install: the stage before the file it is on, and
+// what the window waits for while it closes.
+inline constexpr std::string_view STRIP_PREPARING = "Preparando: ";
+inline constexpr std::string_view STRIP_INSTALLING = "Instalando: ";
+inline constexpr std::string_view STRIP_WAITING_FOR_INSTALL = "Aguardando o fim da instalação…";
+
 enum class TControlKind {
     Label,         // one line of text
     FileNameLabel, // one line naming a file; a long path loses its middle to an ellipsis
