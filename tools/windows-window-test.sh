@@ -46,6 +46,14 @@ with zipfile.ZipFile(sys.argv[2], "w") as update:
     add(update, "sub/dados.bin", bytes(i % 256 for i in range(1024)), 0x21)
     add(update, "oculto.txt", b"oculto\n", 0x22)
 PY
+# An update of many small files, which the test puts in place of the fixed update archive:
+# its install moves files into place long enough to be watched with "Cancelar" greyed.
+python3 - "$WORK/many.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as many:
+    for i in range(600):
+        many.writestr(f"muitos/{i // 100}/{i:03}.txt", f"{i}\n")
+PY
 
 DISPLAY_FILE=$(mktemp)
 # A screen that holds the window at 192 DPI (1310 x 796 and its frame).

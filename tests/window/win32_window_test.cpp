@@ -699,6 +699,51 @@ struct TUnpackedFile {
     DWORD Attributes; // read-only and hidden
 };
 
+// An unpack started from the keyboard, of an update of many small files: while the install
+// moves them into place "Cancelar" is greyed and the window itself holds the keyboard (keys
+// never go to no window); once the strip goes the focus is back on "Descompactar".
+TEST_F(WindowWork, WhileCancelarIsGreyedTheWindowKeepsTheKeyboard)
+{
+    const std::wstring update = L"D:\\Vordanquelix\\Update\\Balomix.zip";
+    const std::wstring saved = WorkFolder + L"Balomix-saved.zip";
+    ASSERT_TRUE(CopyFileW(update.c_str(), saved.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((WorkFolder + L"many.zip").c_str(), update.c_str(), FALSE));
+    struct TRestore {
+        const std::wstring& Update;
+        const std::wstring& Saved;
+        ~TRestore() { MoveFileExW(Saved.c_str(), Update.c_str(), MOVEFILE_REPLACE_EXISTING); }
+    } restore{update, saved};
+
+    FocusCompactarByKeys(Window);
+    PressKey(VK_TAB);
+    ASSERT_TRUE(Window.WaitForFocus(ID_BTNDESCOMPACTA));
+    PressKey(VK_RETURN);
+    const HWND cancel = Window.Control(ID_BTNCANCELAR);
+    const HWND command = Window.Control(ID_BTNDESCOMPACTA);
+    // At work (the commands disabled) with "Cancelar" up and greyed.
+    const auto greyed = [cancel, command] {
+        return IsWindowVisible(cancel) && !IsWindowEnabled(cancel) && !IsWindowEnabled(command);
+    };
+    int greyedSeen = 0, keyboardLost = 0;
+    // Watched closely: the moves may take only a moment.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!IsWindowEnabled(command) || IsWindowVisible(cancel)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the unpack never ended";
+        if (greyed()) {
+            const HWND focus = Window.Focus();
+            if (greyed()) { // "Cancelar" was greyed all the while the focus was read
+                ++greyedSeen;
+                keyboardLost += focus != Window.Window() ? 1 : 0;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(greyedSeen, 0) << "the install's moves were never seen";
+    EXPECT_EQ(keyboardLost, 0) << "the window did not hold the keyboard while \"Cancelar\" was greyed";
+    EXPECT_TRUE(Window.WaitForFocus(ID_BTNDESCOMPACTA)) << "the focus did not return to \"Descompactar\"";
+    EXPECT_FALSE(Window.VisibleBox() != nullptr) << "the unpack failed";
+}
+
 TEST_F(WindowWork, DescompactarUnpacksTheUpdateArchiveWithTimesAndAttributes)
 {
     std::string table;
