@@ -70,6 +70,32 @@ install_missing() {
 
 install_missing "${PACKAGES[@]}"
 
+# libdeflate for the Windows programs: Debian has no MinGW build of it, so its source
+# package is fetched into build/deps/ (outside the source tree), at the version of the
+# host's libdeflate-dev, and the Windows builds compile it (cmake/windows_libdeflate.cmake).
+# The archive's source index is added when the machine has none.
+fetch_libdeflate_source() {
+  local root deps version upstream suite
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  deps="$root/build/deps"
+  version=$(dpkg-query -W -f='${Version}' libdeflate-dev)
+  upstream=${version#*:}
+  upstream=${upstream%-*}
+  [ -f "$deps/libdeflate_$upstream.orig.tar.gz" ] && return 0
+  if ! grep -Eqs '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*; then
+    suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\n' \
+      "$suite" "$suite" | $SUDO tee /etc/apt/sources.list.d/compactador-sources.sources >/dev/null
+    $SUDO apt-get update
+  fi
+  mkdir -p "$deps"
+  echo "Fetching libdeflate $version's source into $deps"
+  (cd "$deps" && apt-get source --download-only "libdeflate=$version")
+}
+if [ "$purpose" != run ]; then
+  fetch_libdeflate_source
+fi
+
 # The sanitizers' runtime comes in a package named after clang's major version
 # (libclang-rt-14-dev with Debian 12's clang 14): asked of the clang just installed, so
 # that the script follows whichever release it runs on.
