@@ -269,7 +269,7 @@ TEST_P(FoldedOutsideName, IsRefusedBeforeAnythingIsCreated)
 
 INSTANTIATE_TEST_SUITE_P(Names, FoldedOutsideName,
                          ::testing::Values(".. /evil.txt", "..  \\evil.txt", ".. ./evil.txt", "a/../.. /evil.txt",
-                                           "... /evil.txt", "C:evil.txt", "\\\\server\\share\\evil.txt"));
+                                           "... /evil.txt", "C:\\evil.txt", "\\\\server\\share\\evil.txt"));
 
 TEST_F(Win32Extraction, TrailingDotsAndSpacesAreDroppedAsWindowsDoes)
 {
