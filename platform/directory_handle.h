@@ -38,6 +38,7 @@
 #include "platform/file_mark.h"
 #include "platform/file_stream.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -161,6 +162,9 @@ private:
 
     THandle FHandle;
     std::string FPath;
+    // Where files are told apart by their volume and index (Windows): the folder's volume,
+    // read once when it is opened; a file named in the folder lies on it.
+    [[maybe_unused]] std::optional<std::uint64_t> FVolume;
 };
 
 } // namespace platform

@@ -32,7 +32,7 @@ build() {
 }
 
 # Each program is one file: it may import only DLLs that every Windows has.
-SYSTEM_DLLS="kernel32 user32 gdi32 comctl32 comdlg32 shell32 advapi32 ole32 msvcrt"
+SYSTEM_DLLS="kernel32 ntdll user32 gdi32 comctl32 comdlg32 shell32 advapi32 ole32 msvcrt"
 check_imports() {
   local arch=$1 program=$2 dll
   for dll in $("$arch-w64-mingw32-objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'); do

@@ -5,6 +5,7 @@
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstddef>
 #include <cstring>
@@ -41,6 +42,31 @@ bool IsReparsePoint(HANDLE handle)
            (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+// The volume of the folder open as handle; none when it cannot be read.
+std::optional<std::uint64_t> VolumeOf(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(handle, &information))
+        return std::nullopt;
+    return information.dwVolumeSerialNumber;
+}
+
+// The mark of a file on a volume known already, the same as MarkOf(TFileStream&) reads.
+// GetFileInformationByHandle asks for the volume's serial number on every call, which costs
+// more than the rest (under Wine a request to its server); the file's index and standard
+// information come without it.
+std::optional<TFileMark> MarkOnVolume(HANDLE handle, std::uint64_t volume)
+{
+    FILE_STANDARD_INFO standard{};
+    FILE_INTERNAL_INFORMATION internal{};
+    IO_STATUS_BLOCK status{};
+    if (!::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
+        ::NtQueryInformationFile(handle, &status, &internal, sizeof internal, FileInternalInformation) < 0)
+        return std::nullopt;
+    return TFileMark{{volume, static_cast<std::uint64_t>(internal.IndexNumber.QuadPart)},
+                     static_cast<std::int64_t>(standard.EndOfFile.QuadPart), standard.NumberOfLinks};
+}
+
 // Marks the file open as handle (with DELETE access) for removal when it is closed. A
 // read-only file, as an extracted file may be before its rename, is made writable first:
 // Windows refuses to remove it otherwise.
@@ -72,10 +98,13 @@ bool IsTakenName(const std::string& path, DWORD error)
 
 } // namespace
 
-TDirectoryHandle::TDirectoryHandle(THandle handle, std::string path) : FHandle(handle), FPath(std::move(path)) {}
+TDirectoryHandle::TDirectoryHandle(THandle handle, std::string path)
+    : FHandle(handle), FPath(std::move(path)), FVolume(VolumeOf(handle))
+{
+}
 
 TDirectoryHandle::TDirectoryHandle(TDirectoryHandle&& other) noexcept
-    : FHandle(other.FHandle), FPath(std::move(other.FPath))
+    : FHandle(other.FHandle), FPath(std::move(other.FPath)), FVolume(other.FVolume)
 {
     other.FHandle = INVALID_HANDLE_VALUE;
 }
@@ -87,6 +116,7 @@ TDirectoryHandle& TDirectoryHandle::operator=(TDirectoryHandle&& other) noexcept
             ::CloseHandle(FHandle);
         FHandle = other.FHandle;
         FPath = std::move(other.FPath);
+        FVolume = other.FVolume;
         other.FHandle = INVALID_HANDLE_VALUE;
     }
     return *this;
@@ -107,8 +137,9 @@ TDirectoryHandle TDirectoryHandle::Open(const std::string& path, bool create)
             throw EDirectoryError(FailureFor(absolute, failure));
     }
     // The folder the caller chose may itself be reached through links: follow them here.
-    const HANDLE handle = ::CreateFileW(win32::ToWide(absolute).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
-                                        FOLDER_SHARE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(win32::ToWide(absolute).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                      FOLDER_SHARE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         RaiseFolderError(absolute, ::GetLastError());
     return TDirectoryHandle(handle, absolute);
@@ -339,6 +370,9 @@ std::optional<TFileMark> TDirectoryHandle::MarkOf(const std::string& name) const
         throw EFCreateError(path, static_cast<int>(error));
     }
     TFileStream file(handle, path);
+    if (FVolume)
+        if (const std::optional<TFileMark> mark = MarkOnVolume(handle, *FVolume))
+            return mark;
     return platform::MarkOf(file);
 }
 
