@@ -117,23 +117,46 @@ TEST(DeflateStream, OutputIsWrittenInFullBlocksWithProgressAfterEach)
 
 std::string InflateBackendName(TInflateBackend backend)
 {
-    return backend == TInflateBackend::ibIsal ? "isal" : "zlib";
+    switch (backend) {
+    case TInflateBackend::ibIsal:
+        return "isal";
+    case TInflateBackend::ibLibdeflate:
+        return "libdeflate";
+    case TInflateBackend::ibZlib:
+        break;
+    }
+    return "zlib";
 }
 
 std::vector<TInflateBackend> AvailableInflateBackends()
 {
     std::vector<TInflateBackend> backends;
-    for (TInflateBackend backend : {TInflateBackend::ibIsal, TInflateBackend::ibZlib})
+    for (TInflateBackend backend : {TInflateBackend::ibIsal, TInflateBackend::ibZlib, TInflateBackend::ibLibdeflate})
         if (IsInflateBackendAvailable(backend))
             backends.push_back(backend);
     return backends;
 }
 
+TInflateSizes SizesOf(const TBytes& compressed, const TBytes& data)
+{
+    return {static_cast<std::uint32_t>(compressed.size()), static_cast<std::uint32_t>(data.size())};
+}
+
+// Each case hands the backend the sizes a header would announce; the streaming backends
+// take no notice of them.
 class InflateStream : public ::testing::TestWithParam<TInflateBackend> {
 protected:
-    std::unique_ptr<platform::TStream> Inflater(platform::TStream& source, TCodecProgress progress = {})
+    std::unique_ptr<platform::TStream> Inflater(platform::TStream& source, TInflateSizes sizes,
+                                                TCodecProgress progress = {})
     {
-        return MakeInflateStream(source, std::move(progress), GetParam());
+        return MakeInflateStream(source, std::move(progress), GetParam(), sizes);
+    }
+
+    // True when these sizes have the data decoded as one buffer.
+    bool DecodesWhole(TInflateSizes sizes) const
+    {
+        return GetParam() == TInflateBackend::ibLibdeflate &&
+               std::uint64_t{sizes.Compressed} + sizes.Uncompressed <= WholeBufferInflateLimit();
     }
 };
 
@@ -149,7 +172,9 @@ TEST_P(InflateStream, StopsExactlyAfterTheCompressedDataWhenAnotherHeaderFollows
 
     TMemoryStream source(archive);
     source.SetPosition(static_cast<std::int64_t>(prefix.size()));
-    const auto inflater = Inflater(source);
+    // The announced compressed size runs into the next header: what is read of it goes back.
+    const auto inflater = Inflater(source, {static_cast<std::uint32_t>(compressed.size() + nextHeader.size()),
+                                            static_cast<std::uint32_t>(data.size())});
     TBytes out(data.size() + 5000);
     const std::int64_t got = inflater->Read(out.data(), static_cast<std::int64_t>(out.size()));
     out.resize(static_cast<std::size_t>(got));
@@ -162,11 +187,11 @@ TEST_P(InflateStream, StopsExactlyAfterTheCompressedDataWhenAnotherHeaderFollows
 TEST_P(InflateStream, CorruptDataIsADataError)
 {
     TMemoryStream source(TBytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
-    const auto inflater = Inflater(source);
+    const auto inflater = Inflater(source, {6, 100});
     TBytes out(100);
     EXPECT_THROW(inflater->Read(out.data(), 100), EZDecompressionError);
     TMemoryStream again(TBytes{0xFF, 0xFF, 0xFF, 0xFF});
-    const auto second = Inflater(again);
+    const auto second = Inflater(again, {4, 100});
     EXPECT_EQ(ErrorOf([&] { second->Read(out.data(), 100); }), "data error");
 }
 
@@ -176,7 +201,7 @@ TEST_P(InflateStream, TruncatedDataDeliversFewerBytes)
     TBytes compressed = Deflate(data);
     compressed.resize(compressed.size() / 2);
     TMemoryStream source(compressed);
-    const auto inflater = Inflater(source);
+    const auto inflater = Inflater(source, SizesOf(compressed, data));
     TBytes out(data.size());
     EXPECT_LT(inflater->Read(out.data(), static_cast<std::int64_t>(out.size())),
               static_cast<std::int64_t>(data.size()));
@@ -185,8 +210,9 @@ TEST_P(InflateStream, TruncatedDataDeliversFewerBytes)
 TEST_P(InflateStream, ReadsInSmallPiecesDeliverTheWholeData)
 {
     const TBytes data = RandomBytes(700000, 21);
-    TMemoryStream source(Deflate(data));
-    const auto inflater = Inflater(source);
+    const TBytes compressed = Deflate(data);
+    TMemoryStream source(compressed);
+    const auto inflater = Inflater(source, SizesOf(compressed, data));
     TBytes out;
     TBytes piece(4099);
     for (std::int64_t got; (got = inflater->Read(piece.data(), static_cast<std::int64_t>(piece.size()))) > 0;)
@@ -198,10 +224,11 @@ TEST_P(InflateStream, ReadsInSmallPiecesDeliverTheWholeData)
 TEST_P(InflateStream, ProgressFollowsEachRefillWithTheBytesDeliveredBeforeIt)
 {
     const TBytes data = RandomBytes(700000, 22); // incompressible: several input blocks
-    TMemoryStream source(Deflate(data));
+    const TBytes compressed = Deflate(data);
+    TMemoryStream source(compressed);
     std::vector<std::int64_t> delivered;
     std::vector<std::int64_t> read;
-    const auto inflater = Inflater(source, [&](platform::TStream& sender) {
+    const auto inflater = Inflater(source, SizesOf(compressed, data), [&](platform::TStream& sender) {
         delivered.push_back(sender.Position());
         read.push_back(source.Position());
     });
@@ -214,7 +241,11 @@ TEST_P(InflateStream, ProgressFollowsEachRefillWithTheBytesDeliveredBeforeIt)
         done += got;
     }
     EXPECT_EQ(out, data);
-    ASSERT_GE(delivered.size(), 2u);
+    // Decoded as one buffer, the data is reported once, after it was decoded whole.
+    if (DecodesWhole(SizesOf(compressed, data)))
+        ASSERT_EQ(delivered.size(), 1u);
+    else
+        ASSERT_GE(delivered.size(), 2u);
     EXPECT_EQ(delivered.front(), 0);
     EXPECT_TRUE(std::is_sorted(delivered.begin(), delivered.end()));
     // A refill reports the position at the start of the read that made it.
@@ -245,7 +276,7 @@ TEST_P(InflateStream, AsksForNoInputBeyondTheEndOfItsData)
         const TBytes compressed = Deflate(c.Data);
         TMemoryStream archive(compressed);
         TBoundedStream window(archive, 0, static_cast<std::int64_t>(compressed.size()));
-        const auto inflater = Inflater(window);
+        const auto inflater = Inflater(window, SizesOf(compressed, c.Data));
         TBytes out(c.Data.size());
         for (std::int64_t done = 0; done < static_cast<std::int64_t>(out.size());) {
             const std::int64_t got =
@@ -263,8 +294,9 @@ TEST_P(InflateStream, AsksForNoInputBeyondTheEndOfItsData)
 
 TEST_P(InflateStream, WritingIsAnInvalidOperation)
 {
-    TMemoryStream source(Deflate({'a'}));
-    const auto inflater = Inflater(source);
+    const TBytes compressed = Deflate({'a'});
+    TMemoryStream source(compressed);
+    const auto inflater = Inflater(source, SizesOf(compressed, {'a'}));
     char byte = 0;
     EXPECT_EQ(ErrorOf([&] { inflater->Write(&byte, 1); }), "Invalid ZStream operation!");
 }
@@ -275,11 +307,152 @@ INSTANTIATE_TEST_SUITE_P(Backends, InflateStream, ::testing::ValuesIn(AvailableI
 TEST(InflateBackends, TheDefaultIsAvailableAndZlibAlwaysIs)
 {
     EXPECT_TRUE(IsInflateBackendAvailable(DefaultInflateBackend()));
+    EXPECT_TRUE(IsInflateBackendAvailable(StreamingInflateBackend()));
+    EXPECT_NE(StreamingInflateBackend(), TInflateBackend::ibLibdeflate);
     EXPECT_TRUE(IsInflateBackendAvailable(TInflateBackend::ibZlib));
     if (!IsInflateBackendAvailable(TInflateBackend::ibIsal)) {
         TMemoryStream source;
         EXPECT_EQ(ErrorOf([&] { MakeInflateStream(source, {}, TInflateBackend::ibIsal); }),
                   "isa-l is not part of this build");
+    }
+    if (IsInflateBackendAvailable(TInflateBackend::ibLibdeflate)) {
+        EXPECT_EQ(DefaultInflateBackend(), TInflateBackend::ibLibdeflate);
+        // Both buffers of an entry stay within 8 MiB: the program's peak memory stays low.
+        EXPECT_GT(WholeBufferInflateLimit(), 0u);
+        EXPECT_LE(WholeBufferInflateLimit(), 8u << 20);
+    } else {
+        EXPECT_EQ(WholeBufferInflateLimit(), 0u);
+        TMemoryStream source;
+        EXPECT_EQ(ErrorOf([&] { MakeInflateStream(source, {}, TInflateBackend::ibLibdeflate, TInflateSizes{2, 0}); }),
+                  "libdeflate is not part of this build");
+    }
+}
+
+// What one decoder made of an entry's window: the bytes it delivered (read in odd pieces),
+// the error that stopped it, what it left of the window and whether it asked past its end.
+struct TInflateOutcome {
+    TBytes Data;
+    std::string Error;
+    std::int64_t Remaining = 0;
+    bool ReadPastEnd = false;
+    bool operator==(const TInflateOutcome&) const = default;
+};
+
+// Records the sizes of the reads asked of the stream below.
+class TReadRecorder : public platform::TStream {
+public:
+    explicit TReadRecorder(platform::TStream& source) : FSource(source) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override
+    {
+        Asked.push_back(count);
+        return FSource.Read(buffer, count);
+    }
+    std::int64_t Write(const void* buffer, std::int64_t count) override { return FSource.Write(buffer, count); }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override { return FSource.Seek(offset, origin); }
+    std::int64_t Size() override { return FSource.Size(); }
+
+    std::vector<std::int64_t> Asked;
+
+private:
+    platform::TStream& FSource;
+};
+
+TInflateOutcome InflateWindow(const TBytes& archive, std::int64_t windowLength, TInflateBackend backend,
+                              TInflateSizes sizes, std::vector<std::int64_t>* asked = nullptr,
+                              std::vector<std::int64_t>* progress = nullptr)
+{
+    TMemoryStream archiveStream(archive);
+    TBoundedStream window(archiveStream, 0, windowLength);
+    TReadRecorder recorder(window);
+    const auto inflater = MakeInflateStream(
+        recorder,
+        [progress](platform::TStream& sender) {
+            if (progress)
+                progress->push_back(sender.Position());
+        },
+        backend, sizes);
+    TInflateOutcome outcome;
+    TBytes piece(4099);
+    outcome.Error = ErrorOf([&] {
+        for (std::int64_t got; (got = inflater->Read(piece.data(), static_cast<std::int64_t>(piece.size()))) > 0;)
+            outcome.Data.insert(outcome.Data.end(), piece.begin(), piece.begin() + got);
+    });
+    outcome.Remaining = window.Remaining();
+    outcome.ReadPastEnd = window.ReadPastEnd();
+    if (asked)
+        *asked = recorder.Asked;
+    return outcome;
+}
+
+// The whole-buffer decoder against the streaming decoder the build would otherwise use,
+// over the same window of an archive and headers that tell the truth or lie: whatever the
+// header says, both end alike (the same bytes, error, leftover and overreach), and the
+// whole buffer is tried only when the announced sizes are within the limit.
+TEST(WholeBufferInflate, EndsAsTheStreamingDecoderDoesWhateverTheHeaderSays)
+{
+    if (!IsInflateBackendAvailable(TInflateBackend::ibLibdeflate))
+        GTEST_SKIP() << "libdeflate is not part of this build";
+    const std::uint64_t limit = WholeBufferInflateLimit();
+    const TBytes text = [] {
+        TBytes bytes;
+        for (int line = 0; bytes.size() < 150000; ++line) {
+            const std::string row = "linha " + std::to_string(line) + " valor " + std::to_string(line * 7919 % 1000) + "\n";
+            bytes.insert(bytes.end(), row.begin(), row.end());
+        }
+        return bytes;
+    }();
+    const TBytes overLimit = RandomBytes(static_cast<std::size_t>(limit / 2) + 1, 41); // compresses to no less
+    const TBytes trailer = {0x50, 0x4B, 0x01, 0x02, 0x14, 0x00, 0x0A};
+    const auto damaged = [](TBytes bytes) {
+        for (std::size_t i = bytes.size() / 3; i < bytes.size() / 3 + 8; ++i)
+            bytes[i] ^= 0x5A;
+        return bytes;
+    };
+    const struct {
+        const char* Name;
+        TBytes Data;
+        std::function<TBytes(TBytes)> Damage; // of the compressed bytes, when set
+        std::int64_t CompressedOff;           // header's compressed size minus the true one
+        std::int64_t UncompressedOff;         // header's size minus the true one
+        bool WholeTried;
+    } cases[] = {
+        {"truthful_text", text, {}, 0, 0, true},
+        {"truthful_random", RandomBytes(100000, 42), {}, 0, 0, true},
+        {"zero_length_entry", {}, {}, 0, 0, true},
+        {"header_says_fewer_bytes", text, {}, 0, -1, true},
+        {"header_says_more_bytes", text, {}, 0, +1, true},
+        {"header_says_no_bytes", text, {}, 0, -static_cast<std::int64_t>(text.size()), true},
+        {"trailing_bytes_after_the_data", text, {}, +static_cast<std::int64_t>(trailer.size()), 0, true},
+        {"compressed_size_one_short", text, {}, -1, 0, true},
+        {"damaged_data", text, damaged, 0, 0, true},
+        {"sizes_over_the_limit", overLimit, {}, 0, 0, false},
+        {"header_says_4_GiB", text, {}, 0, 0xFFFFFFFFll - static_cast<std::int64_t>(text.size()), false},
+    };
+    for (const auto& c : cases) {
+        TBytes compressed = Deflate(c.Data);
+        if (c.Damage)
+            compressed = c.Damage(compressed);
+        TBytes archive = compressed;
+        archive.insert(archive.end(), trailer.begin(), trailer.end());
+        const std::int64_t window = std::ssize(compressed) + c.CompressedOff;
+        const TInflateSizes sizes{static_cast<std::uint32_t>(window),
+                                  static_cast<std::uint32_t>(std::ssize(c.Data) + c.UncompressedOff)};
+        std::vector<std::int64_t> asked;
+        std::vector<std::int64_t> progress;
+        const TInflateOutcome whole =
+            InflateWindow(archive, window, TInflateBackend::ibLibdeflate, sizes, &asked, &progress);
+        const TInflateOutcome streaming = InflateWindow(archive, window, StreamingInflateBackend(), sizes);
+        EXPECT_TRUE(whole == streaming) << c.Name << ": " << whole.Error << " / " << streaming.Error << ", "
+                                        << whole.Data.size() << " / " << streaming.Data.size() << " bytes, "
+                                        << whole.Remaining << " / " << streaming.Remaining << " left";
+        // The whole buffer is one read of the announced compressed size.
+        ASSERT_FALSE(asked.empty()) << c.Name;
+        EXPECT_EQ(asked.front() == sizes.Compressed, c.WholeTried) << c.Name;
+        if (c.WholeTried && c.CompressedOff >= 0 && c.UncompressedOff == 0 && !c.Damage) {
+            EXPECT_EQ(whole.Data, c.Data) << c.Name;
+            EXPECT_EQ(asked.size(), 1u) << c.Name << ": the data decoded whole needs no second read";
+            EXPECT_EQ(progress, std::vector<std::int64_t>{0}) << c.Name << ": one report, after decoding";
+        }
     }
 }
 

@@ -164,7 +164,8 @@ TEST_F(DecompressHooks, TheEventIsAskedBeforeTheCallbackAndOnlyForDeflate)
 }
 
 // The progress positions of reading a Deflate entry whole, in reads of 1 MiB, through
-// zip.Read; and those of one Inflate backend reading the same compressed bytes the same way.
+// zip.Read; and those of one Inflate backend reading the same compressed bytes the same way,
+// told the sizes of the entry's header.
 std::vector<std::int64_t> ProgressOfReading(TZipFile& zip, std::vector<std::int64_t>& positions)
 {
     positions.clear();
@@ -176,12 +177,13 @@ std::vector<std::int64_t> ProgressOfReading(TZipFile& zip, std::vector<std::int6
     return positions;
 }
 
-std::vector<std::int64_t> ProgressOfBackend(const TBytes& compressed, TInflateBackend backend)
+std::vector<std::int64_t> ProgressOfBackend(const testing_support::TRawEntry& entry, TInflateBackend backend)
 {
     std::vector<std::int64_t> positions;
-    TMemoryStream source(compressed);
+    TMemoryStream source(entry.Data);
     const auto inflater = MakeInflateStream(
-        source, [&positions](platform::TStream& sender) { positions.push_back(sender.Position()); }, backend);
+        source, [&positions](platform::TStream& sender) { positions.push_back(sender.Position()); }, backend,
+        TInflateSizes{entry.CompressedSize, entry.UncompressedSize});
     TBytes buffer(1 << 20);
     while (inflater->Read(buffer.data(), static_cast<std::int64_t>(buffer.size())) > 0) {
     }
@@ -200,8 +202,8 @@ TEST_F(DecompressHooks, WhileAHookIsSetZlibInflatesInsteadOfTheFasterBackend)
         positions.push_back(position);
     });
     zip.Open(archive, zmRead);
-    const auto zlibPositions = ProgressOfBackend(entry.Data, TInflateBackend::ibZlib);
-    const auto defaultPositions = ProgressOfBackend(entry.Data, DefaultInflateBackend());
+    const auto zlibPositions = ProgressOfBackend(entry, TInflateBackend::ibZlib);
+    const auto defaultPositions = ProgressOfBackend(entry, DefaultInflateBackend());
     if (DefaultInflateBackend() != TInflateBackend::ibZlib) {
         ASSERT_NE(zlibPositions, defaultPositions) << "the backends cannot be told apart";
     }

@@ -71,13 +71,22 @@ TRegistry& Registry()
     return registry;
 }
 
+// The sizes the entry's header announces, for the whole-buffer decoder; none when a data
+// descriptor after the data holds them instead.
+std::optional<TInflateSizes> AnnouncedSizes(const TZipHeader& Item)
+{
+    if ((Item.Flag & FLAG_DATA_DESCRIPTOR) != 0 && Item.CompressedSize == 0 && Item.UncompressedSize == 0)
+        return std::nullopt;
+    return TInflateSizes{Item.CompressedSize, Item.UncompressedSize};
+}
+
 // Without a hook, the fastest Inflate the build has reads the archive stream. A hook
 // supplies zlib's input instead (or, returning null, leaves it the archive stream).
 std::unique_ptr<platform::TStream> MakeInflate(platform::TStream& InStream, const TZipFile& ZipFile,
                                                const TZipHeader& Item, const TCodecProgress& Progress)
 {
     if (!HasDecompressHook())
-        return MakeInflateStream(InStream, Progress);
+        return MakeInflateStream(InStream, Progress, DefaultInflateBackend(), AnnouncedSizes(Item));
     const bool encrypted = (Item.Flag & FLAG_ENCRYPTED) != 0;
     std::unique_ptr<platform::TStream> substitute;
     if (Registry().FOnCreateDecompressStream)
