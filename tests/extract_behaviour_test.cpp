@@ -13,6 +13,7 @@
 #include "support/test_support.h"
 #include "zip/archive/extract_path.h"
 #include "zip/archive/zip_file.h"
+#include "zip/codecs/inflate_backends.h"
 #include "zip/format/zip_exception.h"
 
 #include <gtest/gtest.h>
@@ -357,26 +358,43 @@ TEST_F(Extraction, SecondRunStopsAtTheFileTheFirstLeftReadOnly)
 
 // ---- progress and the current entry ----------------------------------------------------
 
+// A streamed entry is reported after each refill of its input and once more with its size;
+// one small enough to be decoded as one buffer, once decoded and once with its size.
 TEST_F(Extraction, ProgressReportsRefillsAndTheFinalSizeForTheCurrentEntry)
 {
-    const platform::TBytes content = RandomBytes(300000, 12345);
-    zip::TZipFile archive;
-    archive.Open(WriteArchive({DeflatedEntry("big.bin", content)}), zip::zmRead);
-    std::vector<std::int64_t> positions;
-    archive.SetOnProgress([&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader& header,
-                              std::int64_t position) {
-        EXPECT_EQ(fileName, Target("big.bin"));
-        EXPECT_EQ(header.FileName, BytesOf("big.bin"));
-        EXPECT_EQ(header.ExternalAttributes, 0u); // a local header has none
-        positions.push_back(position);
-    });
-    archive.ExtractAll(Destination());
+    // Random bytes do not shrink: the first entry's sizes are over the whole-buffer limit.
+    const std::size_t streamedSize = static_cast<std::size_t>(zip::WholeBufferInflateLimit() / 2) + 300000;
+    const struct {
+        std::string Name;
+        platform::TBytes Content;
+    } cases[] = {{"streamed.bin", RandomBytes(streamedSize, 12345)}, {"whole.bin", RandomBytes(300000, 12346)}};
+    for (const auto& c : cases) {
+        const std::string& name = c.Name;
+        const platform::TBytes& content = c.Content;
+        const TRawEntry entry = DeflatedEntry(name, content);
+        const bool whole = std::uint64_t{entry.CompressedSize} + entry.UncompressedSize <= zip::WholeBufferInflateLimit();
+        zip::TZipFile archive;
+        archive.Open(WriteArchive({entry}), zip::zmRead);
+        std::vector<std::int64_t> positions;
+        archive.SetOnProgress([&](zip::TZipFile&, const std::string& fileName, const zip::TZipHeader& header,
+                                  std::int64_t position) {
+            EXPECT_EQ(fileName, Target(name));
+            EXPECT_EQ(header.FileName, BytesOf(name));
+            EXPECT_EQ(header.ExternalAttributes, 0u); // a local header has none
+            positions.push_back(position);
+        });
+        archive.ExtractAll(Destination());
 
-    ASSERT_GE(positions.size(), 3u); // several 64 KiB refills, then the final report
-    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
-    EXPECT_EQ(positions.back(), static_cast<std::int64_t>(content.size()));
-    EXPECT_EQ(ReadFileBytes(Target("big.bin")), content);
-    ExpectNoCurrentEntry(archive, 0);
+        const auto size = static_cast<std::int64_t>(entry.UncompressedSize);
+        if (whole)
+            EXPECT_EQ(positions, (std::vector<std::int64_t>{0, size})) << name;
+        else
+            ASSERT_GE(positions.size(), 3u) << name; // several refills, then the final report
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << name;
+        EXPECT_EQ(positions.back(), size) << name;
+        EXPECT_EQ(ReadFileBytes(Target(name)), content) << name;
+        ExpectNoCurrentEntry(archive, 0);
+    }
 }
 
 // A stored entry is copied in blocks, each reported: a large one is followed, and can be
