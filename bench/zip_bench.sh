@@ -25,6 +25,20 @@
 #                   folder that is removed afterwards)
 #   BENCH_TOOLS     which peers to run besides zip and unzip (default "7z bsdtar python")
 #   BENCH_BASELINE  another compactador-cli (say, an older build) measured in the same run
+#   BENCH_WINDOWS_X64  a compactador-cli.exe for x86_64 Windows, run under 64-bit Wine (wine64)
+#   BENCH_WINDOWS_X86  a compactador-cli.exe for i686 Windows, run under 32-bit Wine (wine); where
+#                   Wine cannot start it (no wine32, or a host that runs no 32-bit programs), one
+#                   line says so and its row is left out
+#   BENCH_WINEPREFIX   the Wine prefix for those (default: wineprefix in the bench folder), made
+#                   once before the rounds; one persistent wineserver serves every round
+# The Windows programs get Windows paths (Z: + the Linux path) and a list file of Z: paths.
+# They are shown in a second table under each shape's, with Wine's start-up taken off their
+# times: the median of the program's own "--version" in each round. For shapes of many files
+# Wine's own "xcopy /E /I /Q /Y" of the unpacked tree (to a new folder, and over a copy) is
+# measured in the same rounds, less xcopy's start-up (an empty folder copied), as the floor of
+# what Wine's file handling costs. Their archives must pass unzip -t and unpack to the
+# reference tree, and their unpacking of zip -6's archive must give that tree too. Peak
+# memory is not shown for them: it would be Wine's processes'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,19 +60,71 @@ else
   CLI=$(realpath build/bench/cli/compactador-cli)
 fi
 BASELINE=${BENCH_BASELINE:+$(realpath "$BENCH_BASELINE")}
+# The Windows rows: a program and the Wine that runs it.
+declare -A WIN_EXE=() WIN_WINE=()
+for program in "${BENCH_WINDOWS_X64:-}" "${BENCH_WINDOWS_X86:-}"; do
+  [ -z "$program" ] || [ -f "$program" ] || { echo "no such Windows program: $program" >&2; exit 1; }
+done
+[ -n "${BENCH_WINDOWS_X64:-}" ] && WIN_EXE[win64]=$(realpath "$BENCH_WINDOWS_X64") &&
+  WIN_WINE[win64]=$(command -v wine64 || echo /usr/lib/wine/wine64)
+[ -n "${BENCH_WINDOWS_X86:-}" ] && WIN_EXE[win32]=$(realpath "$BENCH_WINDOWS_X86") &&
+  WIN_WINE[win32]=$(command -v wine || echo /usr/lib/wine/wine)
+WINDOWS_ROWS=""
+WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 for tool in zip unzip python3; do
   command -v $tool >/dev/null || { echo "$tool is needed (tools/install-deps.sh installs it)" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "GNU time is needed (package time)" >&2; exit 1; }
 
+REMOVE_WORK=""
 if [ -n "${BENCH_DIR:-}" ]; then
   WORK=$(realpath -m "$BENCH_DIR")
   mkdir -p "$WORK"
 else
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/compactador-bench.XXXXXX")
-  trap 'rm -rf "$WORK"' EXIT
+  REMOVE_WORK=1
 fi
 OUT="$WORK/out"
+WINE_STARTED=""
+finish() {
+  # The persistent wineserver (and Wine's services) end before the folders go.
+  [ -n "$WINE_STARTED" ] && { "$WINESERVER" -k >/dev/null 2>&1 || true; }
+  [ -n "$REMOVE_WORK" ] && rm -rf "$WORK"
+  return 0
+}
+trap finish EXIT
+
+# Wine's name for a Linux path: the root is drive Z:.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Makes the prefix and starts one persistent wineserver, with Wine's services, before any
+# timing (all output to /dev/null: a service holding a pipe of ours would never let it end),
+# then keeps the Windows rows that Wine can run here.
+start_wine() {
+  [ ${#WIN_EXE[@]} -eq 0 ] && return
+  export WINEPREFIX=${BENCH_WINEPREFIX:-$WORK/wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  WINE_STARTED=1
+  # A server left running for this prefix (not persistent, or from another run) is ended
+  # first, so that the one that serves the rounds is ours.
+  if ! "$WINESERVER" -p >/dev/null 2>&1 </dev/null; then
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    "$WINESERVER" -w >/dev/null 2>&1 || true
+    "$WINESERVER" -p >/dev/null 2>&1 </dev/null || { echo "wineserver does not start ($WINEPREFIX)" >&2; exit 1; }
+  fi
+  [ -d "$WINEPREFIX/drive_c" ] || "$WINE64" wineboot -i >/dev/null 2>&1 </dev/null ||
+    { echo "Wine cannot make the prefix $WINEPREFIX" >&2; exit 1; }
+  "$WINE64" cmd /c exit >/dev/null 2>&1 </dev/null
+  local row why
+  for row in win64 win32; do
+    [ -n "${WIN_EXE[$row]:-}" ] || continue
+    if why=$("${WIN_WINE[$row]}" "${WIN_EXE[$row]}" --version 2>&1 </dev/null); then
+      WINDOWS_ROWS="$WINDOWS_ROWS $row"
+    else
+      echo "$(label "$row"): left out, Wine cannot run it here ($(grep -m1 . <<<"$why" || echo "exit status"))" >&2
+    fi
+  done
+}
 
 # Makes the corpus of one shape in $1 (generated data is seeded, so every run sees the same
 # bytes). Flat shapes hold unique file names, since a file line is stored under its name.
@@ -184,7 +250,8 @@ mib() { [ -z "$1" ] && { echo "-"; return; }; awk -v k="$1" 'BEGIN { printf "%.1
 label() {
   case $1 in
     ours) echo "compactador-cli" ;; base) echo "baseline" ;; zip) echo "zip -6 / unzip" ;;
-    7z) echo "7z" ;; bsdtar) echo "bsdtar" ;; python) echo "python3 zipfile" ;; *) echo "$1" ;;
+    7z) echo "7z" ;; bsdtar) echo "bsdtar" ;; python) echo "python3 zipfile" ;;
+    win64) echo "windows x86_64 (wine)" ;; win32) echo "windows i686 (wine)" ;; *) echo "$1" ;;
   esac
 }
 
@@ -210,13 +277,17 @@ run_shape() {
   esac
   (cd "$corpus" && find . -type f | sed 's|^\./||' | sort) >"$rellist"
   sed "s|^|$corpus/|" "$rellist" >"$list"
+  # The Windows programs read the same list as Windows paths, with Windows line breaks.
+  local winlist="$WORK/winlist-$mode.txt"
+  [ -n "$WINDOWS_ROWS" ] && sed 's|/|\\|g; s|^|Z:|; s|$|\r|' "$list" >"$winlist"
   local files bytes
   files=$(wc -l <"$list")
   bytes=$(cd "$corpus" && du -sb --apparent-size . | cut -f1)
 
   local packers="ours" unpackers="ours unzip"
   [ -n "$BASELINE" ] && packers="$packers base" && unpackers="$unpackers base"
-  packers="$packers zip"
+  packers="$packers zip$WINDOWS_ROWS"
+  unpackers="$unpackers$WINDOWS_ROWS"
   for tool in $TOOLS; do
     case $tool in
       7z) command -v 7z >/dev/null && packers="$packers 7z" && unpackers="$unpackers 7z" ;;
@@ -228,6 +299,18 @@ run_shape() {
   pack() {
     local tool=$1 archive="$OUT/$1.zip" cli
     rm -f "$archive"
+    case $tool in
+      win64 | win32)
+        if [ -n "$tree" ]; then
+          measure "$corpus" "${WIN_WINE[$tool]}" "${WIN_EXE[$tool]}" pack "$(windows_path "$archive")" \
+            "$(windows_path "$corpus/$tree")"
+        else
+          measure "$corpus" "${WIN_WINE[$tool]}" "${WIN_EXE[$tool]}" pack "$(windows_path "$archive")" \
+            --from "$(windows_path "$winlist")"
+        fi
+        return
+        ;;
+    esac
     if [ -n "$tree" ]; then
       case $tool in
         ours | base) cli=$CLI; [ "$tool" = base ] && cli=$BASELINE; measure "$corpus" "$cli" pack "$archive" "$tree" ;;
@@ -261,10 +344,54 @@ run_shape() {
       7z) measure "$OUT" 7z x -y "-o$dest" "$archive" ;;
       bsdtar) measure "$OUT" bsdtar -xf "$archive" -C "$dest" ;;
       python) measure "$OUT" python3 -m zipfile -e "$archive" "$dest" ;;
+      win64 | win32)
+        measure "$OUT" "${WIN_WINE[$tool]}" "${WIN_EXE[$tool]}" unpack "$(windows_path "$archive")" \
+          "$(windows_path "$dest")" ;;
     esac
   }
 
-  local -A pack_times=() pack_rss=() unpack_times=() unpack_rss=() over_times=() over_rss=() sizes=()
+  # Wine's own costs: each Windows program's start-up ("--version"), taken off its times,
+  # and for many files Wine's xcopy of the unpacked tree to a new folder and over a copy of it,
+  # less xcopy's own start-up (the copy of an empty folder). A built-in program such as
+  # "cmd /c exit" starts 1.5 to 2 times as slowly as ours, so it is no measure for either.
+  local xcopy=""
+  [ -n "$WINDOWS_ROWS" ] && [ "$files" -gt 1 ] && xcopy=1
+  wine_costs() {
+    local row result
+    for row in $WINDOWS_ROWS; do
+      result=$(measure "$OUT" "${WIN_WINE[$row]}" "${WIN_EXE[$row]}" --version)
+      start_times[$row]="${start_times[$row]:-} ${result% *}"
+    done
+    [ -n "$xcopy" ] || return 0
+    rm -rf "$OUT/xcopy" "$OUT/xcopy-empty"
+    mkdir "$OUT/xcopy-empty"
+    result=$(measure "$OUT" "$WINE64" xcopy /E /I /Q /Y "$(windows_path "$OUT/xcopy-empty")" "$(windows_path "$OUT/xcopy")")
+    start_times[xcopy]="${start_times[xcopy]:-} ${result% *}"
+    rm -rf "$OUT/xcopy" "$OUT/xcopy-empty"
+    result=$(measure "$OUT" "$WINE64" xcopy /E /I /Q /Y "$(windows_path "$OUT/reference")" "$(windows_path "$OUT/xcopy")")
+    pack_times[xcopy]="${pack_times[xcopy]:-} ${result% *}"
+    rm -rf "$OUT/xcopy"
+    cp -a "$OUT/reference" "$OUT/xcopy"
+    result=$(measure "$OUT" "$WINE64" xcopy /E /I /Q /Y "$(windows_path "$OUT/reference")" "$(windows_path "$OUT/xcopy")")
+    over_times[xcopy]="${over_times[xcopy]:-} ${result% *}"
+    rm -rf "$OUT/xcopy"
+  }
+
+  # An archive made on Windows must pass Info-ZIP's test and hold the reference tree; the
+  # Windows extraction of zip -6's archive must be that tree too. Once per shape, untimed.
+  check_windows_row() {
+    local row=$1
+    unzip -tq "$OUT/$row.zip" >/dev/null || { echo "unzip -t rejects the $(label "$row") archive ($mode)" >&2; exit 1; }
+    rm -rf "$OUT/check"
+    unzip -q "$OUT/$row.zip" -d "$OUT/check"
+    diff -r "$OUT/check" "$OUT/reference" >/dev/null ||
+      { echo "the $(label "$row") archive does not hold the corpus ($mode)" >&2; exit 1; }
+    rm -rf "$OUT/check"
+    diff -r "$OUT/unpacked-$row" "$OUT/reference" >/dev/null ||
+      { echo "$(label "$row")'s extraction differs from unzip's ($mode)" >&2; exit 1; }
+  }
+
+  local -A pack_times=() pack_rss=() unpack_times=() unpack_rss=() over_times=() over_rss=() sizes=() start_times=()
   local loads="" round tool result
   echo "Shape $mode: $files files, $bytes bytes; $RUNS round(s)" >&2
   for round in $(seq 1 "$RUNS"); do
@@ -279,12 +406,14 @@ run_shape() {
       mkdir -p "$OUT/reference"
       unzip -q "$OUT/zip.zip" -d "$OUT/reference"
     fi
+    [ -n "$WINDOWS_ROWS" ] && wine_costs
     for tool in $unpackers; do
       result=$(unpack "$tool" empty)
       unpack_times[$tool]="${unpack_times[$tool]:-} ${result% *}"
       [ "${result#* }" -gt "${unpack_rss[$tool]:-0}" ] && unpack_rss[$tool]=${result#* }
       [ "$tool" = ours ] && { diff -r "$OUT/unpacked-ours" "$OUT/reference" >/dev/null ||
         { echo "compactador's extraction differs from unzip's ($mode)" >&2; exit 1; }; }
+      case $tool in win64 | win32) [ "$round" = 1 ] && check_windows_row "$tool" ;; esac
       result=$(unpack "$tool" over)
       over_times[$tool]="${over_times[$tool]:-} ${result% *}"
       [ "${result#* }" -gt "${over_rss[$tool]:-0}" ] && over_rss[$tool]=${result#* }
@@ -323,6 +452,42 @@ run_shape() {
       "${over_med[$unrow]:--}" "$(ratio "${over_med[unzip]}" "${over_med[$unrow]:-}")" \
       "$(ratio "${over_med[bsdtar]:-}" "${over_med[$unrow]:-}")" "$(mib "$unpack_rss_max")"
   done
+  if [ -n "$WINDOWS_ROWS" ]; then windows_table; fi
+}
+
+# The Windows rows of a shape, their times less Wine's start-up, against the Linux build
+# (x Lin) and against Wine's xcopy of the same tree (x xcp); uses run_shape's medians.
+windows_table() {
+  local row
+  local -A start_med=() net_pack=() net_unpack=() net_over=()
+  for row in $WINDOWS_ROWS xcopy; do start_med[$row]=$(median <<<"${start_times[$row]:-}"); done
+  minus() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "") print ""; else { d = a - b; printf "%.2f", d < 0 ? 0 : d } }'; }
+  for row in $WINDOWS_ROWS; do
+    net_pack[$row]=$(minus "${pack_med[$row]}" "${start_med[$row]}")
+    net_unpack[$row]=$(minus "${unpack_med[$row]}" "${start_med[$row]}")
+    net_over[$row]=$(minus "${over_med[$row]}" "${start_med[$row]}")
+  done
+  local xcopy_copy="" xcopy_over=""
+  if [ -n "${pack_times[xcopy]:-}" ]; then
+    xcopy_copy=$(minus "$(median <<<"${pack_times[xcopy]}")" "${start_med[xcopy]}")
+    xcopy_over=$(minus "$(median <<<"${over_times[xcopy]}")" "${start_med[xcopy]}")
+  fi
+  printf "%-22s %7s %6s %6s %6s %6s | %7s %6s %6s | %7s %6s %6s\n" "windows, less start-up" "pack s" "x Lin" \
+    "x xcp" "size" "MiB" "unpack" "x Lin" "x xcp" "over" "x Lin" "x xcp"
+  for row in $WINDOWS_ROWS; do
+    printf "%-22s %7s %6s %6s %6s %6s | %7s %6s %6s | %7s %6s %6s\n" "$(label "$row")" "${net_pack[$row]}" \
+      "$(ratio "${pack_med[ours]}" "${net_pack[$row]}")" "$(ratio "$xcopy_copy" "${net_pack[$row]}")" \
+      "$(ratio "${sizes[$row]}" "${sizes[zip]}")" "-" \
+      "${net_unpack[$row]}" "$(ratio "${unpack_med[ours]}" "${net_unpack[$row]}")" \
+      "$(ratio "$xcopy_copy" "${net_unpack[$row]}")" \
+      "${net_over[$row]}" "$(ratio "${over_med[ours]}" "${net_over[$row]}")" "$(ratio "$xcopy_over" "${net_over[$row]}")"
+  done
+  local taken=""
+  for row in $WINDOWS_ROWS; do taken="$taken $(label "$row") ${start_med[$row]} s,"; done
+  echo "Wine start-up taken off (median of each round's \"--version\"):${taken%,}"
+  [ -n "$xcopy_copy" ] &&
+    echo "Wine's xcopy /E /I /Q /Y of the tree, less its start-up (${start_med[xcopy]} s): to a new folder $xcopy_copy s, over a copy $xcopy_over s"
+  return 0
 }
 
 if [ "$MODE" = all ]; then
@@ -330,9 +495,15 @@ if [ "$MODE" = all ]; then
 else
   SHAPES=$MODE
 fi
+start_wine
 for shape in $SHAPES; do
   run_shape "$shape"
 done
 echo
 echo "x zip / x unz / x bsd: how many times faster than zip -6, unzip, bsdtar -x (above 1: faster);"
 echo "size: archive bytes / zip -6's; over: unpacking over an existing copy of the tree; MiB: peak memory"
+if [ -n "$WINDOWS_ROWS" ]; then
+  echo "windows rows: x Lin: compactador-cli's time / the Windows program's (above 1: the Windows program is"
+  echo "faster); x xcp: Wine's xcopy's time for the tree / the Windows program's (what Wine's file handling alone costs); MiB is"
+  echo "not shown for Wine's processes"
+fi
