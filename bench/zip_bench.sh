@@ -460,7 +460,7 @@ run_shape() {
 windows_table() {
   local row
   local -A start_med=() net_pack=() net_unpack=() net_over=()
-  for row in $WINDOWS_ROWS xcopy; do start_med[$row]=$(median <<<"${start_times[$row]:-}"); done
+  for row in $WINDOWS_ROWS; do start_med[$row]=$(median <<<"${start_times[$row]}"); done
   minus() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "") print ""; else { d = a - b; printf "%.2f", d < 0 ? 0 : d } }'; }
   for row in $WINDOWS_ROWS; do
     net_pack[$row]=$(minus "${pack_med[$row]}" "${start_med[$row]}")
@@ -469,6 +469,7 @@ windows_table() {
   done
   local xcopy_copy="" xcopy_over=""
   if [ -n "${pack_times[xcopy]:-}" ]; then
+    start_med[xcopy]=$(median <<<"${start_times[xcopy]}")
     xcopy_copy=$(minus "$(median <<<"${pack_times[xcopy]}")" "${start_med[xcopy]}")
     xcopy_over=$(minus "$(median <<<"${over_times[xcopy]}")" "${start_med[xcopy]}")
   fi
@@ -504,6 +505,6 @@ echo "x zip / x unz / x bsd: how many times faster than zip -6, unzip, bsdtar -x
 echo "size: archive bytes / zip -6's; over: unpacking over an existing copy of the tree; MiB: peak memory"
 if [ -n "$WINDOWS_ROWS" ]; then
   echo "windows rows: x Lin: compactador-cli's time / the Windows program's (above 1: the Windows program is"
-  echo "faster); x xcp: Wine's xcopy's time for the tree / the Windows program's (what Wine's file handling alone costs); MiB is"
-  echo "not shown for Wine's processes"
+  echo "faster); x xcp: the time of Wine's xcopy of the tree (what Wine's file handling alone costs) / the"
+  echo "Windows program's; MiB is not shown for Wine's processes"
 fi
