@@ -69,7 +69,7 @@ void TInstallStaging::Keep(zip::TZipFile& archive, int index, zip::TZipFile::TEx
     TInstalledFile file;
     file.Target = NameOf(written.Target);
     file.Number = number;
-    file.Staged = platform::MarkOf(written.File->Stream());
+    file.Staged = written.File->Mark();
     written.File->Keep();
     file.WasNew = FSteps.Begun[number].TargetMissing;
     // Told by the attributes the entry gives, not by those of the staged file, which a

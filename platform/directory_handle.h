@@ -92,6 +92,11 @@ public:
     // exists already, or another process removed the new file before it was held). Any
     // other failure raises EFCreateError naming the child.
     std::unique_ptr<TFileStream> CreateNewFile(const std::string& name) const;
+    // The same for a name that is the caller's alone (an install's names hold a token of
+    // its own, and only the holder of its record acts on them): nobody else removes or
+    // takes it over, so no lock tells the new file from a leftover, and none is taken.
+    // None when the name is taken; any other failure raises EFCreateError naming the child.
+    std::unique_ptr<TFileStream> CreateOwnNewFile(const std::string& name) const;
     // Moves file, made as from by CreateNewFile and still held, over to in this folder in
     // one step; an existing to is replaced (a link there is replaced, not followed). The
     // file stays held until file is closed. A failure raises EFCreateError naming to.
@@ -137,6 +142,10 @@ public:
     // The mark of what is named name (a link itself, not followed); none when nothing is.
     // Another failure raises EFCreateError naming the child.
     std::optional<TFileMark> MarkOf(const std::string& name) const;
+    // The mark of file, made in this folder by CreateNewFile and still held: the same as
+    // platform::MarkOf(file) gives, read on the folder's volume where the host knows it
+    // (Windows: no request for the volume per file). A failure raises EStreamError.
+    TFileMark MarkOfHeld(TFileStream& file) const;
     // Forces the folder's own entries (the names of what was created, moved or removed in
     // it) to the disk. POSIX: fsync of the folder. Windows: nothing, NTFS journals them.
     void FlushToDisk() const;

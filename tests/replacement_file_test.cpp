@@ -90,4 +90,22 @@ TEST_F(ReplacementFile, LeftoverOfAKilledRunIsTakenOver)
     }
 }
 
+// The mark read through the folder is the file's own, as its handle and its name give it:
+// an install compares the two to know its staged files.
+TEST_F(ReplacementFile, MarkReadThroughTheFolderIsTheFilesOwn)
+{
+    zip::TReplacementFile file(Target());
+    Write(file, "twelve bytes");
+    const platform::TFileMark mark = file.Mark();
+    EXPECT_EQ(mark.Size, 12);
+    EXPECT_EQ(mark.Links, 1u);
+    EXPECT_EQ(mark, platform::MarkOf(file.Stream()));
+    const std::string name = file.Keep();
+    const std::optional<platform::TFileMark> named =
+        platform::TDirectoryHandle::Open(Utf8Of(FTemp.Path()), false).MarkOf(name);
+    ASSERT_TRUE(named.has_value());
+    EXPECT_EQ(*named, mark);
+    EXPECT_EQ(named->Links, mark.Links);
+}
+
 } // namespace

@@ -142,6 +142,17 @@ std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& 
     return file;
 }
 
+std::unique_ptr<TFileStream> TDirectoryHandle::CreateOwnNewFile(const std::string& name) const
+{
+    const int handle = ::openat(FHandle, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (handle < 0) {
+        if (errno == EEXIST)
+            return nullptr;
+        throw EFCreateError(ChildPath(name), errno);
+    }
+    return std::make_unique<TFileStream>(handle, ChildPath(name));
+}
+
 void TDirectoryHandle::RenameHeldFile(const TFileStream&, const std::string& from, const std::string& to) const
 {
     // The lock stays on the file across the rename, so no remover can take the name from
@@ -191,14 +202,20 @@ int TDirectoryHandle::ReplaceRefusal(const std::string& name, bool& exists) cons
 void TDirectoryHandle::TakeOverPermissions(TFileStream& file, const std::string& name) const
 {
     struct stat target {};
-    if (::fstatat(FHandle, name.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode))
+    struct stat made {};
+    if (::fstatat(FHandle, name.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode) ||
+        ::fstat(file.Handle(), &made) != 0)
         return;
-    // Owner first: changing the owner clears set-id bits, which fchmod does not restore
-    // on purpose (only the plain permission bits are taken over).
-    if (::fchown(file.Handle(), target.st_uid, target.st_gid) != 0) {
+    // Only what differs is changed: most files of an update have the owner and the
+    // permissions a new file gets anyway. Owner first: changing the owner clears set-id
+    // bits, which fchmod does not restore on purpose (only the plain permission bits are
+    // taken over).
+    if ((made.st_uid != target.st_uid || made.st_gid != target.st_gid) &&
+        ::fchown(file.Handle(), target.st_uid, target.st_gid) != 0) {
         // Only a privileged process may give a file away; the new file stays ours.
     }
-    ::fchmod(file.Handle(), target.st_mode & 0777);
+    if ((made.st_mode & 07777) != (target.st_mode & 0777))
+        ::fchmod(file.Handle(), target.st_mode & 0777);
 }
 
 bool TDirectoryHandle::Exists(const std::string& name) const
@@ -276,6 +293,11 @@ std::optional<TFileMark> TDirectoryHandle::MarkOf(const std::string& name) const
     }
     return TFileMark{{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
                      static_cast<std::int64_t>(info.st_size), static_cast<std::uint64_t>(info.st_nlink)};
+}
+
+TFileMark TDirectoryHandle::MarkOfHeld(TFileStream& file) const
+{
+    return platform::MarkOf(file);
 }
 
 void TDirectoryHandle::FlushToDisk() const

@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/win32/file_information.h"
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
@@ -37,9 +38,8 @@ HANDLE OpenFolderHandle(const std::string& path)
 
 bool IsReparsePoint(HANDLE handle)
 {
-    BY_HANDLE_FILE_INFORMATION information{};
-    return ::GetFileInformationByHandle(handle, &information) &&
-           (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const std::optional<DWORD> attributes = win32::AttributesOf(handle);
+    return attributes && (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 // The volume of the folder open as handle; none when it cannot be read.
@@ -165,9 +165,8 @@ std::optional<TDirectoryHandle> TDirectoryHandle::OpenFolder(const std::string& 
                 ::CloseHandle(handle);
                 return std::nullopt;
             }
-            BY_HANDLE_FILE_INFORMATION information{};
-            if (::GetFileInformationByHandle(handle, &information) &&
-                (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            const std::optional<DWORD> attributes = win32::AttributesOf(handle);
+            if (attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
                 ::CloseHandle(handle);
                 RaiseFolderError(path, ERROR_DIRECTORY);
             }
@@ -205,6 +204,12 @@ std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& 
     return std::make_unique<TFileStream>(handle, path);
 }
 
+std::unique_ptr<TFileStream> TDirectoryHandle::CreateOwnNewFile(const std::string& name) const
+{
+    // Without sharing a new file is as much the caller's as it can be already.
+    return CreateNewFile(name);
+}
+
 void TDirectoryHandle::RenameHeldFile(const TFileStream& file, const std::string&, const std::string& to) const
 {
     // Through the file's own handle, which was opened with DELETE access: the file is
@@ -238,9 +243,8 @@ bool TDirectoryHandle::RemoveUnusedFile(const std::string& name) const
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     constexpr DWORD notRegular = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool regular =
-        ::GetFileInformationByHandle(handle, &information) && (information.dwFileAttributes & notRegular) == 0;
+    const std::optional<DWORD> attributes = win32::AttributesOf(handle);
+    const bool regular = attributes && (*attributes & notRegular) == 0;
     const bool removed = regular && DeleteThroughHandle(handle);
     ::CloseHandle(handle);
     return removed;
@@ -257,15 +261,14 @@ int TDirectoryHandle::ReplaceRefusal(const std::string& name, bool& exists) cons
     exists = handle != INVALID_HANDLE_VALUE;
     if (!exists)
         return 0;
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool read = ::GetFileInformationByHandle(handle, &information) != 0;
+    const std::optional<DWORD> attributes = win32::AttributesOf(handle);
     ::CloseHandle(handle);
-    if (!read)
+    if (!attributes)
         return 0;
     // A folder is never replaced by a file; read-only, hidden and system files are kept.
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    if ((*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return ERROR_ACCESS_DENIED;
-    return ReplaceRefusalOfDosAttributes(information.dwFileAttributes);
+    return ReplaceRefusalOfDosAttributes(*attributes);
 }
 
 void TDirectoryHandle::TakeOverPermissions(TFileStream&, const std::string&) const
@@ -342,9 +345,8 @@ std::unique_ptr<TFileStream> TDirectoryHandle::HoldFile(const std::string& name)
                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             auto file = std::make_unique<TFileStream>(handle, path);
-            BY_HANDLE_FILE_INFORMATION information{};
-            if (!::GetFileInformationByHandle(handle, &information) ||
-                (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+            const std::optional<DWORD> attributes = win32::AttributesOf(handle);
+            if (!attributes || (*attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
                 throw EFCreateError(path, ERROR_ACCESS_DENIED);
             return file;
         }
@@ -373,6 +375,14 @@ std::optional<TFileMark> TDirectoryHandle::MarkOf(const std::string& name) const
     if (FVolume)
         if (const std::optional<TFileMark> mark = MarkOnVolume(handle, *FVolume))
             return mark;
+    return platform::MarkOf(file);
+}
+
+TFileMark TDirectoryHandle::MarkOfHeld(TFileStream& file) const
+{
+    if (FVolume)
+        if (const std::optional<TFileMark> mark = MarkOnVolume(file.Handle(), *FVolume))
+            return *mark;
     return platform::MarkOf(file);
 }
 

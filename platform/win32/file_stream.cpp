@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/system_error_text.h"
+#include "platform/win32/file_information.h"
 #include "platform/win32/file_time.h"
 #include "platform/win32/wide_text.h"
 
@@ -170,14 +171,16 @@ std::int64_t TFileStream::Size()
 
 TFileFacts TFileStream::Facts()
 {
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!::GetFileInformationByHandle(FHandle, &information))
+    // Attributes, times and size without the volume's serial number, which
+    // GetFileInformationByHandle would ask for too.
+    const std::optional<FILE_BASIC_INFO> basic = win32::BasicInformationOf(FHandle);
+    LARGE_INTEGER size{};
+    if (!basic || !::GetFileSizeEx(FHandle, &size))
         RaiseStreamError(FFileName, ::GetLastError());
     TFileFacts facts;
-    facts.Size = static_cast<std::int64_t>((static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) |
-                                           information.nFileSizeLow);
-    facts.LastWriteTime = win32::FileTimeToUnixSeconds(information.ftLastWriteTime);
-    facts.DosAttributes = information.dwFileAttributes;
+    facts.Size = size.QuadPart;
+    facts.LastWriteTime = win32::FileTimeToUnixSeconds(win32::FileTimeOf(basic->LastWriteTime));
+    facts.DosAttributes = basic->FileAttributes;
     return facts;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/file_stream.h"
 #include "platform/paths.h"
+#include "platform/win32/file_information.h"
 #include "platform/win32/file_time.h"
 #include "platform/win32/wide_text.h"
 
@@ -58,6 +59,28 @@ std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(const std::string& path)
     if (!file.Valid() || !::GetFileInformationByHandle(file.Get(), &information))
         return std::nullopt;
     return information;
+}
+
+// Attributes, times and size of what path leads to, without the volume's serial number
+// that InformationOf reads too.
+struct TPathFacts {
+    FILE_BASIC_INFO Basic{};
+    FILE_STANDARD_INFO Standard{};
+};
+
+std::optional<TPathFacts> FactsOf(const std::string& path)
+{
+    if (path.empty())
+        return std::nullopt;
+    const THandleScope file(OpenForMetadata(path, FILE_READ_ATTRIBUTES));
+    if (!file.Valid())
+        return std::nullopt;
+    TPathFacts facts;
+    const std::optional<FILE_BASIC_INFO> basic = win32::BasicInformationOf(file.Get());
+    if (!basic || !::GetFileInformationByHandleEx(file.Get(), FileStandardInfo, &facts.Standard, sizeof facts.Standard))
+        return std::nullopt;
+    facts.Basic = *basic;
+    return facts;
 }
 
 } // namespace
@@ -151,19 +174,18 @@ bool RemoveFile(const std::string& path)
 
 std::optional<std::int64_t> FileSizeOf(const std::string& path)
 {
-    const auto information = InformationOf(path);
-    if (!information || (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    const auto facts = FactsOf(path);
+    if (!facts || facts->Standard.Directory)
         return std::nullopt;
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(information->nFileSizeHigh) << 32) |
-                                     information->nFileSizeLow);
+    return static_cast<std::int64_t>(facts->Standard.EndOfFile.QuadPart);
 }
 
 std::optional<std::int64_t> FileLastWriteTime(const std::string& path)
 {
-    const auto information = InformationOf(path);
-    if (!information)
+    const auto facts = FactsOf(path);
+    if (!facts)
         return std::nullopt;
-    return win32::FileTimeToUnixSeconds(information->ftLastWriteTime);
+    return win32::FileTimeToUnixSeconds(win32::FileTimeOf(facts->Basic.LastWriteTime));
 }
 
 bool SetFileLastWriteTime(const std::string& path, std::int64_t unixSeconds)
@@ -192,10 +214,10 @@ bool ApplyDosAttributes(TFileStream& file, std::uint32_t attributes)
 
 std::optional<std::uint32_t> DosAttributesOf(const std::string& path)
 {
-    const auto information = InformationOf(path);
-    if (!information)
+    const auto facts = FactsOf(path);
+    if (!facts)
         return std::nullopt;
-    return information->dwFileAttributes;
+    return facts->Basic.FileAttributes;
 }
 
 bool ApplyDosAttributes(const std::string& path, std::uint32_t attributes)

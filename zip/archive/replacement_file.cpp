@@ -126,7 +126,7 @@ void TReplacementFile::CreateTemporaryFile()
 void TReplacementFile::CreateNamedTemporaryFile(std::string name)
 {
     try {
-        FStream = FFolder->CreateNewFile(name);
+        FStream = FFolder->CreateOwnNewFile(name);
     } catch (const platform::EFCreateError& error) {
         RaiseCreateErrorForTarget(FTargetPath, error.Failure());
     }

@@ -31,8 +31,10 @@ public:
     // The target targetName in an open folder; targetPath names it in messages. With
     // targetMissing (the caller looked just now, and nothing is named targetName), there
     // are no permissions to take over, and none are looked for. With temporaryName, the
-    // temporary file takes exactly that name, which must be free (a caller that names its
-    // own files, as an install does); EFCreateError naming the target when it is taken.
+    // temporary file takes exactly that name, which must be free and the caller's alone (a
+    // caller that names its own files, as an install does: no other process acts on the
+    // name, so the file is created without the lock that shared names need);
+    // EFCreateError naming the target when it is taken.
     TReplacementFile(std::shared_ptr<const platform::TDirectoryHandle> folder, std::string targetName,
                      std::string targetPath, bool targetMissing = false, std::string temporaryName = "");
     ~TReplacementFile();
@@ -41,6 +43,9 @@ public:
 
     // The temporary file, open for writing until ReplaceTarget.
     platform::TFileStream& Stream() { return *FStream; }
+    // The temporary file's mark, as platform::MarkOf gives it, read through the folder it
+    // was made in. A failure raises EStreamError.
+    platform::TFileMark Mark() { return FFolder->MarkOfHeld(*FStream); }
     // Forces the temporary file's data to the disk, so that once moved it survives a power
     // loss whole; a failure raises EWriteError.
     void FlushToDisk();

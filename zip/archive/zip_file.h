@@ -133,7 +133,8 @@ public:
         // Nothing was named the target when the opener looked: the new file has no
         // permissions to take over.
         bool TargetMissing = false;
-        // The temporary file's name, when the opener chooses it (TReplacementFile).
+        // The temporary file's name, when the opener chooses it: a name of its own, which no
+        // other process acts on (TReplacementFile).
         std::string TemporaryName;
     };
     // Opens the folder that receives an extracted entry: for a file its parent, for a
