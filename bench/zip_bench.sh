@@ -114,7 +114,12 @@ start_wine() {
   fi
   [ -d "$WINEPREFIX/drive_c" ] || "$WINE64" wineboot -i >/dev/null 2>&1 </dev/null ||
     { echo "Wine cannot make the prefix $WINEPREFIX" >&2; exit 1; }
+  # Wine's services start here, and xcopy's first start (far slower than the next) is not
+  # taken for its start-up in the first round.
   "$WINE64" cmd /c exit >/dev/null 2>&1 </dev/null
+  mkdir -p "$WORK/xcopy-empty"
+  "$WINE64" xcopy /E /I /Q /Y "$(windows_path "$WORK/xcopy-empty")" "$(windows_path "$WORK/xcopy-new")" >/dev/null 2>&1 </dev/null
+  rm -rf "$WORK/xcopy-empty" "$WORK/xcopy-new"
   local row why
   for row in win64 win32; do
     [ -n "${WIN_EXE[$row]:-}" ] || continue
