@@ -249,6 +249,30 @@ measure() {
   cat "$WORK/time.txt"
 }
 
+# True when tree $1, written by a Windows program, holds tree $2. Under Wine, as on Windows,
+# names that differ only in case are one file: each such name must be there once, with the
+# bytes of one of the files of $2 that take it.
+same_tree_but_case() {
+  python3 - "$1" "$2" <<'EOF'
+import filecmp, os, sys
+
+def files(root):
+    found = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            found.setdefault(os.path.relpath(path, root).lower(), []).append(path)
+    return found
+
+actual, expected = files(sys.argv[1]), files(sys.argv[2])
+if actual.keys() != expected.keys():
+    sys.exit("not the same names: " + ", ".join(sorted(actual.keys() ^ expected.keys())[:5]))
+for name, paths in expected.items():
+    if len(actual[name]) != 1 or not any(filecmp.cmp(actual[name][0], path, shallow=False) for path in paths):
+        sys.exit("differs: " + name)
+EOF
+}
+
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 mib() { [ -z "$1" ] && { echo "-"; return; }; awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
@@ -392,7 +416,7 @@ run_shape() {
     diff -r "$OUT/check" "$OUT/reference" >/dev/null ||
       { echo "the $(label "$row") archive does not hold the corpus ($mode)" >&2; exit 1; }
     rm -rf "$OUT/check"
-    diff -r "$OUT/unpacked-$row" "$OUT/reference" >/dev/null ||
+    same_tree_but_case "$OUT/unpacked-$row" "$OUT/reference" ||
       { echo "$(label "$row")'s extraction differs from unzip's ($mode)" >&2; exit 1; }
   }
 
