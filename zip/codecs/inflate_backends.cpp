@@ -13,9 +13,10 @@ namespace zip {
 
 namespace {
 
-// Where the streaming decoder is zlib's, the whole-buffer one decodes about 2.5 times as
-// fast at every entry size measured (2 KiB to 3 MiB); the limit keeps both buffers of an
-// entry within 8 MiB, well inside the program's memory goal.
+// Where the streaming decoder is zlib's, the whole-buffer one is faster at every entry size
+// measured: 1.6 times for entries of a few KiB (their reading and checking included), 2.6
+// times at 1-3 MiB. The limit keeps both buffers of an entry within 8 MiB, well inside the
+// program's memory goal.
 constexpr std::uint64_t LIMIT_AGAINST_ZLIB = 8u << 20;
 // Against isa-l's streaming decoder it gains 10-15% on entries of 16-256 KiB (a tree of C
 // headers), ties on entries of a few KiB and from 1 MiB up: the larger ones stay streamed.

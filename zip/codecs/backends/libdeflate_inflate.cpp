@@ -18,8 +18,8 @@ struct TDecompressorFree {
 };
 
 // One decompressor per thread, made at its first entry and kept: it holds no state between
-// calls, and making one for each small entry (with the fixed Huffman tables it builds on
-// first use) cost about a tenth of decoding the entry.
+// calls, and making one for each entry would repeat its allocation and the fixed Huffman
+// tables it builds on first use, for entries that often hold a few KiB.
 libdeflate_decompressor* ThreadDecompressor()
 {
     thread_local const std::unique_ptr<libdeflate_decompressor, TDecompressorFree> decompressor(
