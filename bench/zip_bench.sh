@@ -105,6 +105,8 @@ start_wine() {
   [ ${#WIN_EXE[@]} -eq 0 ] && return
   export WINEPREFIX=${BENCH_WINEPREFIX:-$WORK/wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   WINE_STARTED=1
+  # The server works in the prefix's folder: it must be there before the prefix is made.
+  mkdir -p "$WINEPREFIX"
   # A server left running for this prefix (not persistent, or from another run) is ended
   # first, so that the one that serves the rounds is ours.
   if ! "$WINESERVER" -p >/dev/null 2>&1 </dev/null; then
