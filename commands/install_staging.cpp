@@ -144,8 +144,10 @@ void TInstallStaging::NoteMissingFolders(const zip::TExtractTarget& target)
         if (platform::PathExists(zip::JoinBelow(target.Base, target.Segments, first)))
             continue;
         const std::string way = JoinNames(target.Segments, count);
-        for (std::size_t made = first; made <= count; ++made)
+        for (std::size_t made = first; made <= count; ++made) {
             FSteps.CreatedFolders.push_back(JoinNames(target.Segments, made));
+            FMadeFolders.insert(FSteps.CreatedFolders.back());
+        }
         FRecord.Folders(way, count - first + 1);
         KillInstallHereForTests("folder");
         return;
@@ -166,6 +168,12 @@ bool TInstallStaging::CheckTarget(const zip::TExtractTarget& target)
         FFolder->RemoveUnusedFile(FNames.Staged(staged.Target, staged.Number));
         return staged.WasNew;
     }
+    // A folder made by this install holds nothing else: a look would only find nothing, and
+    // a look for a missing name is not free (under Wine it reads the whole folder, since
+    // any case of the name would match). Should another process put a file there all the
+    // same, the move into place, which never replaces, finds it and sets it aside first.
+    if (FMadeFolders.count(FFolderName) != 0)
+        return true;
     bool exists = false;
     if (const int refusal = FFolder->ReplaceRefusal(leaf, exists))
         throw platform::EFCreateError(target.Path, refusal);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace commands {
 
@@ -48,6 +49,9 @@ private:
     TInstallSteps& FSteps;
     // Each staged target's place in FSteps.Files.
     std::unordered_map<std::string, std::size_t> FStaged;
+    // The folders this install made, by their names below the destination: nothing was in
+    // them but what it stages, so their targets need no look.
+    std::unordered_set<std::string> FMadeFolders;
     // The folder of the entry staged last, by its names below the destination.
     std::string FFolderName;
     std::shared_ptr<const platform::TDirectoryHandle> FFolder;
