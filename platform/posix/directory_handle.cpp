@@ -118,18 +118,14 @@ std::string TDirectoryHandle::ReadLink(const std::string& name) const
 
 std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& name) const
 {
-    const int handle = ::openat(FHandle, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (handle < 0) {
-        if (errno == EEXIST)
-            return nullptr;
-        throw EFCreateError(ChildPath(name), errno);
-    }
-    auto file = std::make_unique<TFileStream>(handle, ChildPath(name));
+    auto file = CreateOwnNewFile(name);
+    if (!file)
+        return nullptr;
     // Writers hold an exclusive lock, as TFileStream's own create modes do: it tells a
     // file in use from a leftover (RemoveUnusedFile). Until the lock is taken the new
     // file looks like a leftover: a remover may have locked or removed it already, and
     // then the name is not ours.
-    if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(file->Handle(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             return nullptr;
         throw EFCreateError(ChildPath(name), errno);
@@ -137,7 +133,7 @@ std::unique_ptr<TFileStream> TDirectoryHandle::CreateNewFile(const std::string& 
     // A remover that took the file before the lock unlinked it before letting go: the
     // file then has no name left (its name may lead to another file by now).
     struct stat info {};
-    if (::fstat(handle, &info) != 0 || info.st_nlink == 0)
+    if (::fstat(file->Handle(), &info) != 0 || info.st_nlink == 0)
         return nullptr;
     return file;
 }
