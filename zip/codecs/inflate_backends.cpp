@@ -24,9 +24,7 @@ constexpr std::uint64_t LIMIT_AGAINST_ISAL = 1u << 20;
 
 std::unique_ptr<platform::TStream> MakeStreamingInflateStream(platform::TStream& input, TCodecProgress progress)
 {
-    if (IsalInflateBuilt())
-        return MakeIsalInflateStream(input, std::move(progress));
-    return std::make_unique<TZDecompressionStream>(input, RAW_DEFLATE_WINDOW_BITS, std::move(progress));
+    return MakeInflateStream(input, std::move(progress), StreamingInflateBackend());
 }
 
 } // namespace
