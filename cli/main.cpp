@@ -5,6 +5,7 @@
 #include "cli/usage.h"
 #include "platform/console.h"
 #include "platform/errors.h"
+#include "platform/heap_tuning.h"
 #include "zip/codecs/compression_registry.h"
 
 #include <exception>
@@ -45,6 +46,7 @@ int Dispatch(const cli::TArguments& arguments)
 
 int main(int argc, char** argv)
 {
+    platform::ReturnLargeBlocksToTheSystem();
     zip::InitializeCompressionHandlers();
     platform::PrepareStandardStreams();
     try {

@@ -2,12 +2,14 @@
 // update archive.
 #include "app/principal.h"
 #include "app/win32/win32_view.h"
+#include "platform/heap_tuning.h"
 #include "zip/codecs/compression_registry.h"
 
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
+    platform::ReturnLargeBlocksToTheSystem();
     // The engine's method registry exists before any window does.
     zip::InitializeCompressionHandlers();
 

@@ -92,6 +92,7 @@ bool TPackPipeline::ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t&
             std::min<std::int64_t>(reading.Remaining, static_cast<std::int64_t>(FSettings.ChunkSize)));
         const bool primed = FDeflate && FSettings.Backend == TDeflateBackend::dbZlib;
         historyCount = primed ? reading.History.size() : 0;
+        TakeSpareBuffer(input, historyCount + length);
         input.resize(historyCount + length);
         std::copy_n(reading.History.begin(), historyCount, input.begin());
         reading.Stream->ReadBuffer(input.data() + historyCount, static_cast<std::int64_t>(length));
@@ -144,6 +145,7 @@ void TPackPipeline::Work()
             }
         }
         CompressChunk(*slot, input, historyCount, compressor);
+        SpareBuffer(input);
         {
             const std::lock_guard lock(FLock);
             slot->Ready = true;
@@ -152,8 +154,46 @@ void TPackPipeline::Work()
     }
 }
 
+void TPackPipeline::TakeSpareBuffer(platform::TBytes& buffer, std::size_t size)
+{
+    if (size <= KEPT_BUFFER_CAPACITY || buffer.capacity() >= size)
+        return;
+    const std::lock_guard lock(FLock);
+    if (FSpareBuffers.empty())
+        return;
+    buffer = std::move(FSpareBuffers.back());
+    FSpareBuffers.pop_back();
+}
+
+void TPackPipeline::SpareBuffer(platform::TBytes& buffer)
+{
+    // A large buffer (a chunk of a large file, or the room its compression took) is held
+    // only while the chunk is worked on: kept by every thread, these would add two chunks
+    // per core to the pack's memory (15 cores: 60 MiB). They wait for the next such chunk
+    // instead, as many as can be in flight, so that their pages are not given back and
+    // faulted in again for every chunk. Small files' buffers stay with their thread.
+    if (buffer.capacity() <= KEPT_BUFFER_CAPACITY)
+        return;
+    platform::TBytes spared = std::move(buffer);
+    buffer = {};
+    const std::lock_guard lock(FLock);
+    if (FSpareBuffers.size() < 2 * (FSettings.MaxPendingBytes / FSettings.ChunkSize + 1))
+        FSpareBuffers.push_back(std::move(spared));
+}
+
+void TPackPipeline::FitChunkData(platform::TBytes& data)
+{
+    // A chunk waits for the writer in its buffer: what compressed well gives back the
+    // room its bound took.
+    if (data.capacity() <= KEPT_BUFFER_CAPACITY || data.size() >= data.capacity() / 2)
+        return;
+    platform::TBytes fitted(data.begin(), data.end());
+    data.swap(fitted);
+    SpareBuffer(fitted);
+}
+
 void TPackPipeline::CompressChunk(TSlot& slot, const platform::TBytes& input, std::size_t historyCount,
-                                  std::unique_ptr<TDeflateChunkCompressor>& compressor) const
+                                  std::unique_ptr<TDeflateChunkCompressor>& compressor)
 {
     TPackedChunk& chunk = slot.Chunk;
     try {
@@ -163,7 +203,10 @@ void TPackPipeline::CompressChunk(TSlot& slot, const platform::TBytes& input, st
         if (FDeflate) {
             if (!compressor)
                 compressor = std::make_unique<TDeflateChunkCompressor>(FSettings.Backend);
+            // The compressed data takes at most about as much room as its source.
+            TakeSpareBuffer(chunk.Data, length + length / 64 + 1024);
             compressor->Compress(input.data(), historyCount, data, length, chunk.Last, chunk.Data);
+            FitChunkData(chunk.Data);
         } else {
             chunk.Data.assign(data, data + length);
         }

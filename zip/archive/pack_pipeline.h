@@ -87,9 +87,18 @@ private:
     // history that precedes them. False when the source failed (the slot holds why).
     bool ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t& historyCount);
     void OpenNextSource(TSlot& slot);
+    // The large buffers of chunks (their source bytes, the room for their compressed
+    // data) are spared between chunks: TakeSpareBuffer gives buffer a spare one when it
+    // is to hold more than a small file's bytes and is too small; SpareBuffer takes a
+    // large one back, leaving buffer empty; FitChunkData moves compressed data that took
+    // less than half its buffer into one of its size and spares the large one.
+    void TakeSpareBuffer(platform::TBytes& buffer, std::size_t size);
+    void SpareBuffer(platform::TBytes& buffer);
+    void FitChunkData(platform::TBytes& data);
+    static constexpr std::size_t KEPT_BUFFER_CAPACITY = 256 * 1024;
     // Outside both locks: the chunk's CRC-32 and its data for the archive.
     void CompressChunk(TSlot& slot, const platform::TBytes& input, std::size_t historyCount,
-                       std::unique_ptr<TDeflateChunkCompressor>& compressor) const;
+                       std::unique_ptr<TDeflateChunkCompressor>& compressor);
 
     const std::size_t FSourceCount;
     const TOpenSource FOpenSource;
@@ -107,6 +116,7 @@ private:
     std::condition_variable FChunkReady;  // the writer waits here
     std::deque<std::shared_ptr<TSlot>> FSlots;
     std::size_t FPendingBytes = 0;
+    std::vector<platform::TBytes> FSpareBuffers; // large chunk buffers between chunks
     bool FNoMoreClaims = false; // every source claimed, or one failed
     bool FStopping = false;
     std::vector<std::thread> FThreads;

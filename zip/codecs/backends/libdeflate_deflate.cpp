@@ -28,18 +28,9 @@ public:
         if (written == 0)
             throw EZCompressionError(SLibdeflateOutputTooSmall);
         output.resize(written);
-        // A chunk waits for the writer in this buffer: what compressed well gives back the
-        // room its bound took, keeping a few bytes for a join to append.
-        if (written < output.capacity() / 2) {
-            platform::TBytes fitted;
-            fitted.reserve(written + JOIN_ROOM);
-            fitted.assign(output.begin(), output.end());
-            output.swap(fitted);
-        }
     }
 
 private:
-    static constexpr std::size_t JOIN_ROOM = 16;
     libdeflate_compressor* FCompressor;
 };
 
