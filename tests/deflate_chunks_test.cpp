@@ -340,6 +340,7 @@ TEST_P(PackPipeline, ChunksComeBackInOrderAndJoinIntoEachEntry)
     TPackPipelineSettings settings;
     settings.Threads = 3;
     settings.ChunkSize = 7000;
+    settings.LargeChunkSize = 7000;
     settings.MaxPendingChunks = 4;
     settings.MaxPendingBytes = 20000;
     settings.Backend = GetParam();
@@ -368,6 +369,44 @@ TEST_P(PackPipeline, ChunksComeBackInOrderAndJoinIntoEachEntry)
             EXPECT_EQ(crc, UpdateCrc32(0, sources[index].data(), sources[index].size()));
         }
     }
+}
+
+TEST_P(PackPipeline, AFileThatCompressesWellGetsLargeChunksUntilItStopsCompressing)
+{
+    // Text, then random bytes (which do not fit the room a chunk of text is given), then
+    // text again.
+    TBytes source = TextWithRepeats(120000);
+    const TBytes noise = RandomBytes(60000, 9);
+    source.insert(source.end(), noise.begin(), noise.end());
+    const TBytes tail = TextWithRepeats(90000);
+    source.insert(source.end(), tail.begin(), tail.end());
+    const std::vector<TBytes> sources = {source};
+    TPackPipelineSettings settings;
+    settings.Threads = 3;
+    settings.ChunkSize = 7000;
+    settings.LargeChunkSize = 21000;
+    settings.MaxPendingBytes = 20000;
+    settings.Backend = GetParam();
+    TPackPipeline pipeline(sources.size(), Opener(sources), true, settings);
+    std::vector<std::int64_t> lengths;
+    TBytes data;
+    for (bool last = false; !last;) {
+        TPackedChunk chunk = pipeline.Next();
+        lengths.push_back(chunk.Length);
+        data.insert(data.end(), chunk.Data.begin(), chunk.Data.end());
+        last = chunk.Last;
+    }
+    EXPECT_EQ(InflateRaw(data, source.size()), source);
+    const auto largeAt = std::find(lengths.begin(), lengths.end(), 21000);
+    if (GetParam() == TDeflateBackend::dbZlib) {
+        // zlib is primed with each chunk's history: nothing to gain from larger chunks.
+        EXPECT_EQ(largeAt, lengths.end());
+        return;
+    }
+    ASSERT_NE(largeAt, lengths.end()) << "the text was never cut in large chunks";
+    EXPECT_EQ(lengths.front(), 7000) << "a file starts with small chunks";
+    // The noise, taken as a large chunk, tells that the file no longer compresses well.
+    EXPECT_NE(std::find(largeAt, lengths.end(), 7000), lengths.end());
 }
 
 TEST_P(PackPipeline, FailingSourceComesInItsPlaceAndStopsTheReading)

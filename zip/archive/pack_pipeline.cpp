@@ -4,6 +4,7 @@
 #include "zip/archive/verified_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace zip {
@@ -14,6 +15,9 @@ struct TPackPipeline::TReading {
     std::int64_t Remaining = 0;
     // The last bytes read, for the zlib compressor to refer back to.
     platform::TBytes History;
+    // Set by the workers as the file's chunks compress: whether the last one compressed
+    // to two fifths of its bytes or less.
+    std::shared_ptr<std::atomic<bool>> CompressesWell = std::make_shared<std::atomic<bool>>(false);
 };
 
 TPackPipeline::TPackPipeline(std::size_t sourceCount, TOpenSource openSource, bool deflate,
@@ -88,8 +92,12 @@ bool TPackPipeline::ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t&
         if (!FReading)
             OpenNextSource(slot);
         TReading& reading = *FReading;
+        slot.Large = FDeflate && FSettings.Backend == TDeflateBackend::dbLibdeflate && reading.CompressesWell->load();
+        slot.CompressesWell = reading.CompressesWell;
+        const std::size_t chunkSize = slot.Large ? FSettings.LargeChunkSize : FSettings.ChunkSize;
         const auto length = static_cast<std::size_t>(
-            std::min<std::int64_t>(reading.Remaining, static_cast<std::int64_t>(FSettings.ChunkSize)));
+            std::min<std::int64_t>(reading.Remaining, static_cast<std::int64_t>(chunkSize)));
+        slot.Weight = slot.Large ? length / 2 : length;
         const bool primed = FDeflate && FSettings.Backend == TDeflateBackend::dbZlib;
         historyCount = primed ? reading.History.size() : 0;
         TakeSpareBuffer(input, historyCount + length);
@@ -117,7 +125,6 @@ bool TPackPipeline::ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t&
 
 void TPackPipeline::Work()
 {
-    std::unique_ptr<TDeflateChunkCompressor> compressor;
     platform::TBytes input;
     for (;;) {
         std::shared_ptr<TSlot> slot;
@@ -130,7 +137,7 @@ void TPackPipeline::Work()
             const bool read = ReadChunk(*slot, input, historyCount);
             {
                 const std::lock_guard lock(FLock);
-                FPendingBytes += static_cast<std::size_t>(slot->Chunk.Length);
+                FPendingBytes += slot->Weight;
                 if (!read) {
                     slot->Ready = true;
                     FNoMoreClaims = true;
@@ -144,7 +151,7 @@ void TPackPipeline::Work()
                 return;
             }
         }
-        CompressChunk(*slot, input, historyCount, compressor);
+        CompressChunk(*slot, input, historyCount);
         SpareBuffer(input);
         {
             const std::lock_guard lock(FLock);
@@ -158,11 +165,21 @@ void TPackPipeline::TakeSpareBuffer(platform::TBytes& buffer, std::size_t size)
 {
     if (size <= KEPT_BUFFER_CAPACITY || buffer.capacity() >= size)
         return;
+    // The smallest spare that holds size bytes: a larger one would keep more pages than
+    // the chunk needs for as long as it is spared in turn.
     const std::lock_guard lock(FLock);
-    if (FSpareBuffers.empty())
+    auto best = FSpareBuffers.end();
+    for (auto spare = FSpareBuffers.begin(); spare != FSpareBuffers.end(); ++spare)
+        if (spare->capacity() >= size && (best == FSpareBuffers.end() || spare->capacity() < best->capacity()))
+            best = spare;
+    if (best == FSpareBuffers.end()) {
+        // Spares too small for the chunks of now (a file's chunks grew once it compressed
+        // well) would only keep their pages: they go.
+        std::erase_if(FSpareBuffers, [size](const platform::TBytes& spare) { return spare.capacity() < size; });
         return;
-    buffer = std::move(FSpareBuffers.back());
-    FSpareBuffers.pop_back();
+    }
+    buffer = std::move(*best);
+    FSpareBuffers.erase(best);
 }
 
 void TPackPipeline::SpareBuffer(platform::TBytes& buffer)
@@ -183,29 +200,55 @@ void TPackPipeline::SpareBuffer(platform::TBytes& buffer)
 
 void TPackPipeline::FitChunkData(platform::TBytes& data)
 {
-    // A chunk waits for the writer in its buffer: what compressed well gives back the
-    // room its bound took.
-    if (data.capacity() <= KEPT_BUFFER_CAPACITY || data.size() >= data.capacity() / 2)
+    // A chunk waits for the writer in its buffer: what compressed into less than its room
+    // gives that room back.
+    if (data.capacity() - data.size() <= KEPT_BUFFER_CAPACITY)
         return;
     platform::TBytes fitted(data.begin(), data.end());
     data.swap(fitted);
     SpareBuffer(fitted);
 }
 
-void TPackPipeline::CompressChunk(TSlot& slot, const platform::TBytes& input, std::size_t historyCount,
-                                  std::unique_ptr<TDeflateChunkCompressor>& compressor)
+std::unique_ptr<TDeflateChunkCompressor> TPackPipeline::TakeCompressor()
+{
+    {
+        const std::lock_guard lock(FLock);
+        if (!FSpareCompressors.empty()) {
+            std::unique_ptr<TDeflateChunkCompressor> compressor = std::move(FSpareCompressors.back());
+            FSpareCompressors.pop_back();
+            return compressor;
+        }
+    }
+    return std::make_unique<TDeflateChunkCompressor>(FSettings.Backend);
+}
+
+void TPackPipeline::SpareCompressor(std::unique_ptr<TDeflateChunkCompressor> compressor)
+{
+    if (!compressor)
+        return;
+    const std::lock_guard lock(FLock);
+    FSpareCompressors.push_back(std::move(compressor));
+}
+
+void TPackPipeline::CompressChunk(TSlot& slot, const platform::TBytes& input, std::size_t historyCount)
 {
     TPackedChunk& chunk = slot.Chunk;
+    // Compressors are shared by the threads: only as many exist as chunks were ever
+    // compressed at once (a large file: as many as can be in flight), not one per core.
+    std::unique_ptr<TDeflateChunkCompressor> compressor;
     try {
         const std::uint8_t* data = input.data() + historyCount;
         const auto length = static_cast<std::size_t>(chunk.Length);
         chunk.Crc32 = UpdateCrc32(0, data, length);
         if (FDeflate) {
-            if (!compressor)
-                compressor = std::make_unique<TDeflateChunkCompressor>(FSettings.Backend);
-            // The compressed data takes at most about as much room as its source.
-            TakeSpareBuffer(chunk.Data, length + length / 64 + 1024);
-            compressor->Compress(input.data(), historyCount, data, length, chunk.Last, chunk.Data);
+            compressor = TakeCompressor();
+            // The compressed data takes at most about as much room as its source; two
+            // fifths of it where the file compressed to a third or less so far.
+            const std::size_t room = slot.Large ? length / 5 * 2 : 0;
+            TakeSpareBuffer(chunk.Data, room != 0 ? room : length + length / 64 + 1024);
+            compressor->Compress(input.data(), historyCount, data, length, chunk.Last, chunk.Data, room);
+            if (slot.CompressesWell)
+                slot.CompressesWell->store(chunk.Data.size() <= length / 3);
             FitChunkData(chunk.Data);
         } else {
             chunk.Data.assign(data, data + length);
@@ -213,6 +256,7 @@ void TPackPipeline::CompressChunk(TSlot& slot, const platform::TBytes& input, st
     } catch (...) {
         slot.Error = std::current_exception();
     }
+    SpareCompressor(std::move(compressor));
 }
 
 TPackedChunk TPackPipeline::Next()
@@ -223,7 +267,7 @@ TPackedChunk TPackPipeline::Next()
         throw std::logic_error("TPackPipeline::Next: every chunk was taken");
     const std::shared_ptr<TSlot> slot = std::move(FSlots.front());
     FSlots.pop_front();
-    FPendingBytes -= static_cast<std::size_t>(slot->Chunk.Length);
+    FPendingBytes -= slot->Weight;
     // The failure is taken out of the slot here, so that this thread alone holds it: the
     // worker may drop the slot last, and then must not be the one to free the exception
     // this thread is still reporting.

@@ -9,6 +9,7 @@
 #include "zip/codecs/deflate_chunk_compressor.h"
 #include "zip/format/zip_records.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,10 @@ struct TPackedChunk {
 struct TPackPipelineSettings {
     unsigned Threads = 0;                    // 0: one per core
     std::size_t ChunkSize = DEFLATE_CHUNK_SIZE;           // source bytes per chunk
+    // Source bytes per chunk of a file whose chunks compress well (to a third or less:
+    // each then counts as half its bytes among the pending ones), where the compressor
+    // cannot be primed with a chunk's history (libdeflate).
+    std::size_t LargeChunkSize = LARGE_DEFLATE_CHUNK_SIZE;
     std::size_t MaxPendingChunks = 64;                    // read and not yet taken by the writer
     std::size_t MaxPendingBytes = 3 * DEFLATE_CHUNK_SIZE; // source bytes of those chunks
     TDeflateBackend Backend = DefaultDeflateBackend();
@@ -75,6 +80,13 @@ private:
         TPackedChunk Chunk;
         std::exception_ptr Error;
         bool Ready = false;
+        // What the chunk counts for among the pending bytes: its source bytes, half of
+        // them for a chunk of LargeChunkSize.
+        std::size_t Weight = 0;
+        // Whether its file compressed well so far: the chunk is compressed into two
+        // fifths of its bytes first, and tells how well it compressed in turn.
+        bool Large = false;
+        std::shared_ptr<std::atomic<bool>> CompressesWell;
     };
     struct TReading; // the source being read
 
@@ -90,15 +102,17 @@ private:
     // The large buffers of chunks (their source bytes, the room for their compressed
     // data) are spared between chunks: TakeSpareBuffer gives buffer a spare one when it
     // is to hold more than a small file's bytes and is too small; SpareBuffer takes a
-    // large one back, leaving buffer empty; FitChunkData moves compressed data that took
-    // less than half its buffer into one of its size and spares the large one.
+    // large one back, leaving buffer empty; FitChunkData moves compressed data that left
+    // much of its buffer unused into one of its size and spares the large one.
     void TakeSpareBuffer(platform::TBytes& buffer, std::size_t size);
     void SpareBuffer(platform::TBytes& buffer);
     void FitChunkData(platform::TBytes& data);
     static constexpr std::size_t KEPT_BUFFER_CAPACITY = 256 * 1024;
     // Outside both locks: the chunk's CRC-32 and its data for the archive.
-    void CompressChunk(TSlot& slot, const platform::TBytes& input, std::size_t historyCount,
-                       std::unique_ptr<TDeflateChunkCompressor>& compressor);
+    void CompressChunk(TSlot& slot, const platform::TBytes& input, std::size_t historyCount);
+    // A compressor for one chunk, and back when it is done (none: nothing).
+    std::unique_ptr<TDeflateChunkCompressor> TakeCompressor();
+    void SpareCompressor(std::unique_ptr<TDeflateChunkCompressor> compressor);
 
     const std::size_t FSourceCount;
     const TOpenSource FOpenSource;
@@ -117,6 +131,7 @@ private:
     std::deque<std::shared_ptr<TSlot>> FSlots;
     std::size_t FPendingBytes = 0;
     std::vector<platform::TBytes> FSpareBuffers; // large chunk buffers between chunks
+    std::vector<std::unique_ptr<TDeflateChunkCompressor>> FSpareCompressors;
     bool FNoMoreClaims = false; // every source claimed, or one failed
     bool FStopping = false;
     std::vector<std::thread> FThreads;

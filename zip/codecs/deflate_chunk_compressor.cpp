@@ -92,9 +92,10 @@ struct TDeflateChunkCompressor::TState {
 
     // A whole-buffer backend cannot be primed with history: each chunk is a Deflate stream
     // of its own, made joinable unless it is the last.
-    void CompressWholeBuffer(const std::uint8_t* data, std::size_t count, bool last, platform::TBytes& output)
+    void CompressWholeBuffer(const std::uint8_t* data, std::size_t count, bool last, platform::TBytes& output,
+                             std::size_t room)
     {
-        WholeBuffer->Deflate(data, count, output);
+        WholeBuffer->Deflate(data, count, output, room);
         if (!last)
             MakeDeflateStreamJoinable(output);
     }
@@ -114,7 +115,7 @@ TDeflateChunkCompressor::~TDeflateChunkCompressor() = default;
 
 void TDeflateChunkCompressor::Compress(const std::uint8_t* history, std::size_t historyCount,
                                        const std::uint8_t* data, std::size_t count, bool last,
-                                       platform::TBytes& output)
+                                       platform::TBytes& output, std::size_t room)
 {
     if (count == 0 && last) {
         // An empty entry is the same two bytes whichever library compresses.
@@ -122,7 +123,7 @@ void TDeflateChunkCompressor::Compress(const std::uint8_t* history, std::size_t 
         return;
     }
     if (FState->WholeBuffer) {
-        FState->CompressWholeBuffer(data, count, last, output);
+        FState->CompressWholeBuffer(data, count, last, output, room);
         return;
     }
     FState->CompressWithZlib(history, historyCount, data, count, last, output);

@@ -25,11 +25,15 @@ inline constexpr std::size_t DEFLATE_WINDOW_SIZE = 32768;
 // Source bytes per chunk of a large entry. A compressor that cannot be primed with the
 // chunk's history (libdeflate) starts each chunk with an empty window, which costs size:
 // on 100 MB of C headers the entry is 1.0073 times zip -6's with 1 MiB chunks, 1.0054 with
-// 2 MiB, 1.0046 with 4 MiB and 1.0040 with 16 MiB (libdeflate's own difference), at the same
-// speed. Past 2 MiB the chunks in flight no longer fit the 32 MiB peak-memory goal.
+// 2 MiB, 1.0045 with 4 MiB and 1.0041 with 8 MiB (libdeflate's own difference), at the same
+// speed. The chunks of a file that compresses to a third or less are LARGE_DEFLATE_CHUNK_SIZE
+// (the packing pipeline counts each as half its bytes, as its compressed data takes little
+// room); other files' chunks are DEFLATE_CHUNK_SIZE, which keeps incompressible data within
+// the memory goal.
 inline constexpr std::size_t DEFLATE_CHUNK_SIZE = 2u << 20;
+inline constexpr std::size_t LARGE_DEFLATE_CHUNK_SIZE = 4u << 20;
 
-// One compressor per thread; it keeps its state between chunks.
+// A compressor for one thread at a time; it keeps its state between chunks.
 class TDeflateChunkCompressor {
 public:
     explicit TDeflateChunkCompressor(TDeflateBackend backend = DefaultDeflateBackend());
@@ -42,8 +46,10 @@ public:
     // window with them, libdeflate (which cannot) starts afresh. A chunk that is not the
     // last of its entry ends on a byte boundary without the final-block bit, so that the
     // next chunk's output can follow it directly; the last one ends the Deflate stream.
+    // room: where it is not 0, the room the caller expects the output to fit in; a
+    // whole-buffer backend tries it first (a larger output is still written whole).
     void Compress(const std::uint8_t* history, std::size_t historyCount, const std::uint8_t* data,
-                  std::size_t count, bool last, platform::TBytes& output);
+                  std::size_t count, bool last, platform::TBytes& output, std::size_t room = 0);
 
 private:
     struct TState;

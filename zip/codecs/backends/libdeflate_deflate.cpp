@@ -20,17 +20,26 @@ public:
     TLibdeflateDeflater(const TLibdeflateDeflater&) = delete;
     TLibdeflateDeflater& operator=(const TLibdeflateDeflater&) = delete;
 
-    void Deflate(const std::uint8_t* data, std::size_t count, platform::TBytes& output) override
+    void Deflate(const std::uint8_t* data, std::size_t count, platform::TBytes& output, std::size_t room) override
     {
         // The bound is the largest stream libdeflate can write for count bytes.
-        output.resize(libdeflate_deflate_compress_bound(FCompressor, count));
-        const std::size_t written = libdeflate_deflate_compress(FCompressor, data, count, output.data(), output.size());
-        if (written == 0)
+        const std::size_t bound = libdeflate_deflate_compress_bound(FCompressor, count);
+        if (room != 0 && room < bound && TryDeflate(data, count, output, room))
+            return;
+        if (!TryDeflate(data, count, output, bound))
             throw EZCompressionError(SLibdeflateOutputTooSmall);
-        output.resize(written);
     }
 
 private:
+    bool TryDeflate(const std::uint8_t* data, std::size_t count, platform::TBytes& output, std::size_t room)
+    {
+        output.resize(room);
+        const std::size_t written = libdeflate_deflate_compress(FCompressor, data, count, output.data(), output.size());
+        output.resize(written);
+        return written != 0;
+    }
+
+
     libdeflate_compressor* FCompressor;
 };
 

@@ -20,8 +20,11 @@ inline constexpr const char* SLibdeflateOutputTooSmall = "libdeflate: the compre
 class TBufferDeflater {
 public:
     virtual ~TBufferDeflater() = default;
-    // output receives the stream, replacing what it held.
-    virtual void Deflate(const std::uint8_t* data, std::size_t count, platform::TBytes& output) = 0;
+    // output receives the stream, replacing what it held. With room, the stream is first
+    // written into room bytes, and only when it does not fit into the room its bound
+    // takes: a caller that expects data to compress well saves that room's memory.
+    virtual void Deflate(const std::uint8_t* data, std::size_t count, platform::TBytes& output,
+                         std::size_t room = 0) = 0;
 };
 
 // True where the build has libdeflate.
