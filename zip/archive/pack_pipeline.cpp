@@ -29,7 +29,7 @@ TPackPipeline::TPackPipeline(std::size_t sourceCount, TOpenSource openSource, bo
         return;
     }
     const unsigned threads =
-        settings.Threads != 0 ? settings.Threads : std::max(1u, std::thread::hardware_concurrency());
+        settings.Threads != 0 ? settings.Threads : std::clamp(std::thread::hardware_concurrency(), 1u, MAX_PACK_THREADS);
     try {
         for (unsigned i = 0; i < threads; ++i)
             FThreads.emplace_back([this] { Work(); });
@@ -194,15 +194,21 @@ void TPackPipeline::SpareBuffer(platform::TBytes& buffer)
     platform::TBytes spared = std::move(buffer);
     buffer = {};
     const std::lock_guard lock(FLock);
-    if (FSpareBuffers.size() < 2 * (FSettings.MaxPendingBytes / FSettings.ChunkSize + 1))
+    // As many as the chunks in flight need at most, but no more bytes than the pending
+    // ones: spares are memory nobody uses.
+    std::size_t sparedBytes = spared.capacity();
+    for (const platform::TBytes& spare : FSpareBuffers)
+        sparedBytes += spare.capacity();
+    if (sparedBytes <= FSettings.MaxPendingBytes)
         FSpareBuffers.push_back(std::move(spared));
 }
 
 void TPackPipeline::FitChunkData(platform::TBytes& data)
 {
-    // A chunk waits for the writer in its buffer: what compressed into less than its room
-    // gives that room back.
-    if (data.capacity() - data.size() <= KEPT_BUFFER_CAPACITY)
+    // A chunk waits for the writer in its buffer: what compressed into half its room or
+    // less, or left much of a large room, gives that room back.
+    const std::size_t unused = data.capacity() - data.size();
+    if (unused <= KEPT_BUFFER_CAPACITY && data.size() >= data.capacity() / 2)
         return;
     platform::TBytes fitted(data.begin(), data.end());
     data.swap(fitted);
