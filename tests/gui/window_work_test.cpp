@@ -141,9 +141,18 @@ TEST_P(WindowStopTest, AStoppedPackLeavesTheOldArchiveByteForByteAndAsksNothing)
     const std::string small = MakeFile("small.txt", "small");
     const std::string archive = Temp / "out.zip";
     ASSERT_EQ(RunCommand("cd " + ShellQuote(Temp.Path().string()) + " && zip -q out.zip small.txt").ExitCode, 0);
+    // More large files than a fast machine packs before the stop arrives, however late the
+    // window gets to it: links to the one large file, each its own entry.
+    std::string lines = small + "\n";
+    for (int copy = 0; copy < 16; ++copy) {
+        const std::string link = Temp / ("large-" + std::to_string(copy) + ".bin");
+        fs::create_hard_link(large, link);
+        lines += link + "\n";
+    }
+    lines += small + "\n";
     const platform::TBytes before = ReadFileBytes(archive);
     const std::set<std::string> filesBefore = FilesInTemp();
-    Memo().setPlainText(QString::fromStdString(small + "\n" + large + "\n" + small + "\n"));
+    Memo().setPlainText(QString::fromStdString(lines));
     Destination().setText(QString::fromStdString(archive));
 
     Click("btnCompacta");
