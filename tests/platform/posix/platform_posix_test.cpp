@@ -1,4 +1,5 @@
 // The platform layer where POSIX hosts differ: errno texts, permission bits, '/' paths.
+#include "platform/date_time.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/paths.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -181,4 +184,55 @@ TEST(FileStream, RefusedWritesKeepTheSystemCodeBehindTheFixedText)
             EXPECT_EQ(error.Cause()->Path, c.Name);
         }
     }
+}
+
+// Local times are turned into UTC by the offset of the conversion before where it holds,
+// and by mktime otherwise: in a sequence that crosses the changes of a zone's rule (the gap
+// of spring, the hour that comes twice in autumn, another year, another zone), every
+// result is mktime's.
+TEST(DateTime, LocalTimesConvertAsMktimeConvertsThemAcrossTheZonesRules)
+{
+    const char* before = std::getenv("TZ");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    struct TCase {
+        const char* Zone;
+        TDateTime Local;
+    };
+    const TCase cases[] = {
+        {"Europe/Lisbon", {2026, 3, 28, 12, 0, 0, 0}},  // winter
+        {"Europe/Lisbon", {2026, 3, 29, 0, 30, 0, 0}},  // hours before the gap
+        {"Europe/Lisbon", {2026, 3, 29, 1, 30, 0, 0}},  // in the gap
+        {"Europe/Lisbon", {2026, 3, 29, 2, 30, 0, 0}},  // summer
+        {"Europe/Lisbon", {2026, 10, 25, 0, 30, 0, 0}}, // before the hour that comes twice
+        {"Europe/Lisbon", {2026, 10, 25, 1, 30, 0, 0}}, // that hour, after a summer time
+        {"Europe/Lisbon", {2026, 10, 26, 2, 30, 0, 0}}, // winter
+        {"Europe/Lisbon", {2026, 10, 25, 1, 30, 0, 0}}, // that hour, after a winter time
+        {"Europe/Lisbon", {1995, 7, 1, 8, 0, 0, 0}},    // another offset in another year
+        {"Europe/Lisbon", {2026, 7, 1, 8, 0, 0, 0}},
+        {"America/Sao_Paulo", {2026, 7, 2, 8, 0, 0, 0}}, // another zone, set since
+        {"America/Sao_Paulo", {2018, 11, 4, 0, 30, 0, 0}},
+        {"UTC", {2026, 7, 2, 8, 0, 0, 0}},
+    };
+    for (const TCase& c : cases) {
+        ::setenv("TZ", c.Zone, 1);
+        const std::optional<std::int64_t> ours = LocalToUnixTime(c.Local);
+        std::tm parts{};
+        parts.tm_year = c.Local.Year - 1900;
+        parts.tm_mon = c.Local.Month - 1;
+        parts.tm_mday = c.Local.Day;
+        parts.tm_hour = c.Local.Hour;
+        parts.tm_min = c.Local.Minute;
+        parts.tm_sec = c.Local.Second;
+        parts.tm_isdst = -1;
+        const std::time_t expected = ::mktime(&parts);
+        ASSERT_TRUE(ours.has_value());
+        EXPECT_EQ(*ours, static_cast<std::int64_t>(expected))
+            << c.Zone << " " << c.Local.Year << "-" << c.Local.Month << "-" << c.Local.Day << " " << c.Local.Hour << ":"
+            << c.Local.Minute;
+    }
+    if (saved)
+        ::setenv("TZ", saved->c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
