@@ -36,6 +36,7 @@ void TInstallFolders::Release() noexcept
 {
     FHeld.reset();
     FHeldName.clear();
+    FWay.Release();
 }
 
 const platform::TDirectoryHandle* TInstallFolders::Reach(const std::string& target, bool mustExist)
@@ -44,8 +45,9 @@ const platform::TDirectoryHandle* TInstallFolders::Reach(const std::string& targ
     if (folder.empty())
         return &FFolder;
     if (FHeld && FHeldName == folder)
-        return &*FHeld;
-    Release();
+        return FHeld.get();
+    FHeld.reset();
+    FHeldName.clear();
     // A name the install could not have made a target of is no name of its.
     zip::TExtractTarget way;
     try {
@@ -54,7 +56,7 @@ const platform::TDirectoryHandle* TInstallFolders::Reach(const std::string& targ
         throw EDamagedRecord();
     }
     try {
-        FHeld.emplace(zip::OpenTargetFolder(way, target, false));
+        FHeld = FWay.Open(way, target, false);
     } catch (const zip::EZipException& error) {
         // The install reached each of its folders this way: one that leads outside never
         // held anything of its.
@@ -65,7 +67,7 @@ const platform::TDirectoryHandle* TInstallFolders::Reach(const std::string& targ
         return nullptr;
     }
     FHeldName = folder;
-    return &*FHeld;
+    return FHeld.get();
 }
 
 } // namespace commands

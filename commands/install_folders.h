@@ -1,12 +1,13 @@
 // The folders an install works in, reached from its destination as extraction reaches
 // them (zip::OpenTargetFolder: never through a link that leads outside), by the names of
-// targets below the destination. The folder of the last target asked for stays open for
-// the next, as most targets follow others of their folder.
+// targets below the destination. The folder of the last target asked for, and the folders
+// of its way, stay open for the next, as most targets follow others of their folder.
 #pragma once
 
 #include "platform/directory_handle.h"
+#include "zip/archive/target_folder_way.h"
 
-#include <optional>
+#include <memory>
 #include <string>
 
 namespace commands {
@@ -39,7 +40,8 @@ private:
     std::string FDestination;
     const platform::TDirectoryHandle& FFolder;
     std::string FHeldName;
-    std::optional<platform::TDirectoryHandle> FHeld;
+    std::shared_ptr<const platform::TDirectoryHandle> FHeld;
+    zip::TTargetFolderWay FWay;
 };
 
 } // namespace commands

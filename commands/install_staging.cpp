@@ -91,6 +91,7 @@ void TInstallStaging::Release() noexcept
 {
     FFolder.reset();
     FFolderName.clear();
+    FWay.Release();
 }
 
 zip::TZipFile::TTargetFolder TInstallStaging::OpenFolder(const zip::TExtractTarget& target,
@@ -116,9 +117,10 @@ void TInstallStaging::ReachFolder(const zip::TExtractTarget& target, const std::
     std::string name = JoinNames(target.Segments, FolderCount(target));
     if (FFolder && name == FFolderName)
         return;
-    Release();
+    FFolder.reset();
+    FFolderName.clear();
     NoteMissingFolders(target);
-    FFolder = std::make_shared<const platform::TDirectoryHandle>(zip::OpenTargetFolder(target, entryName, true));
+    FFolder = FWay.Open(target, entryName, true);
     FFolderName = std::move(name);
 }
 
@@ -139,8 +141,9 @@ void TInstallStaging::NoteMissingFolders(const zip::TExtractTarget& target)
 {
     // Below a missing folder every one is missing: the missing ones are the last of the
     // way, noted in one line before they are made.
+    // The folders of the way held open exist.
     const std::size_t count = FolderCount(target);
-    for (std::size_t first = 1; first <= count; ++first) {
+    for (std::size_t first = FWay.HeldNames(target) + 1; first <= count; ++first) {
         if (platform::PathExists(zip::JoinBelow(target.Base, target.Segments, first)))
             continue;
         const std::string way = JoinNames(target.Segments, count);

@@ -13,6 +13,7 @@
 #include "commands/install_names.h"
 #include "commands/install_record.h"
 #include "commands/install_steps.h"
+#include "zip/archive/target_folder_way.h"
 #include "zip/archive/zip_file.h"
 
 #include <memory>
@@ -52,9 +53,11 @@ private:
     // The folders this install made, by their names below the destination: nothing was in
     // them but what it stages, so their targets need no look.
     std::unordered_set<std::string> FMadeFolders;
-    // The folder of the entry staged last, by its names below the destination.
+    // The folder of the entry staged last, by its names below the destination, and the
+    // folders of its way.
     std::string FFolderName;
     std::shared_ptr<const platform::TDirectoryHandle> FFolder;
+    zip::TTargetFolderWay FWay;
 };
 
 } // namespace commands
