@@ -60,17 +60,50 @@ void TStream::CopyFrom(TStream& source, std::int64_t count)
         throw EReadError(SReadError);
 }
 
+namespace {
+
+// Each thread keeps its copy buffer from one copy to the next: made for each copy, one of
+// more than a quarter MiB would come from the system and go back to it every time, its
+// pages faulted in again (an install of 5,000 files: 14,000 page faults). A copy made
+// while another is running on the thread (from its consumer) gets a buffer of its own.
+thread_local TBytes SpareCopyBuffer;
+
+class TCopyBuffer {
+public:
+    explicit TCopyBuffer(std::size_t size) : FBytes(std::move(SpareCopyBuffer))
+    {
+        if (FBytes.size() < size)
+            FBytes.resize(size);
+    }
+    ~TCopyBuffer()
+    {
+        if (FBytes.size() > SpareCopyBuffer.size())
+            SpareCopyBuffer = std::move(FBytes);
+    }
+    TCopyBuffer(const TCopyBuffer&) = delete;
+    TCopyBuffer& operator=(const TCopyBuffer&) = delete;
+
+    std::uint8_t* Data() { return FBytes.data(); }
+
+private:
+    TBytes FBytes;
+};
+
+} // namespace
+
 std::int64_t CopyBlocks(TStream& source, std::int64_t count, const TBlockConsumer& consume)
 {
     if (count <= 0)
         return 0;
-    TBytes buffer(static_cast<std::size_t>(std::min(count, COPY_BLOCK_SIZE)));
+    const auto size = static_cast<std::size_t>(std::min(count, COPY_BLOCK_SIZE));
+    TCopyBuffer copyBuffer(size);
+    std::uint8_t* const data = copyBuffer.Data();
     std::int64_t copied = 0;
     while (copied < count) {
-        const std::int64_t block = std::min<std::int64_t>(count - copied, static_cast<std::int64_t>(buffer.size()));
-        const std::int64_t got = source.ReadUpTo(buffer.data(), block);
+        const std::int64_t block = std::min<std::int64_t>(count - copied, static_cast<std::int64_t>(size));
+        const std::int64_t got = source.ReadUpTo(data, block);
         if (got > 0)
-            consume(buffer.data(), static_cast<std::size_t>(got));
+            consume(data, static_cast<std::size_t>(got));
         copied += got;
         if (got < block)
             break;

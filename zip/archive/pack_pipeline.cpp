@@ -16,7 +16,7 @@ struct TPackPipeline::TReading {
     // The last bytes read, for the zlib compressor to refer back to.
     platform::TBytes History;
     // Set by the workers as the file's chunks compress: whether the last one compressed
-    // to two fifths of its bytes or less.
+    // to a third of its bytes or less.
     std::shared_ptr<std::atomic<bool>> CompressesWell = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -187,15 +187,14 @@ void TPackPipeline::SpareBuffer(platform::TBytes& buffer)
     // A large buffer (a chunk of a large file, or the room its compression took) is held
     // only while the chunk is worked on: kept by every thread, these would add two chunks
     // per core to the pack's memory (15 cores: 60 MiB). They wait for the next such chunk
-    // instead, as many as can be in flight, so that their pages are not given back and
-    // faulted in again for every chunk. Small files' buffers stay with their thread.
+    // instead, so that their pages are not given back and faulted in again for every
+    // chunk. Small files' buffers stay with their thread.
     if (buffer.capacity() <= KEPT_BUFFER_CAPACITY)
         return;
     platform::TBytes spared = std::move(buffer);
     buffer = {};
     const std::lock_guard lock(FLock);
-    // As many as the chunks in flight need at most, but no more bytes than the pending
-    // ones: spares are memory nobody uses.
+    // No more spared bytes than may be pending: spares are memory nobody uses.
     std::size_t sparedBytes = spared.capacity();
     for (const platform::TBytes& spare : FSpareBuffers)
         sparedBytes += spare.capacity();
