@@ -456,6 +456,38 @@ TEST(WholeBufferInflate, EndsAsTheStreamingDecoderDoesWhateverTheHeaderSays)
     }
 }
 
+// Each thread keeps the whole-buffer decoder's buffers for its next entry: entries read
+// side by side, in turns, still give each its own bytes, larger entries after smaller ones
+// and the other way round.
+TEST(WholeBufferInflate, EntriesReadInTurnsOnOneThreadEachGiveTheirOwnBytes)
+{
+    if (!IsInflateBackendAvailable(TInflateBackend::ibLibdeflate))
+        GTEST_SKIP() << "libdeflate is not part of this build";
+    const std::vector<TBytes> entries = {RandomBytes(300000, 51), RandomBytes(20000, 52), RandomBytes(200000, 53)};
+    std::vector<TBytes> compressed;
+    std::vector<std::unique_ptr<TMemoryStream>> sources;
+    std::vector<std::unique_ptr<platform::TStream>> inflaters;
+    for (const TBytes& entry : entries) {
+        compressed.push_back(Deflate(entry));
+        sources.push_back(std::make_unique<TMemoryStream>(compressed.back()));
+        const TInflateSizes sizes{static_cast<std::uint32_t>(compressed.back().size()),
+                                  static_cast<std::uint32_t>(entry.size())};
+        inflaters.push_back(MakeInflateStream(*sources.back(), {}, TInflateBackend::ibLibdeflate, sizes));
+    }
+    std::vector<TBytes> read(entries.size());
+    TBytes piece(7001);
+    for (bool more = true; more;) {
+        more = false;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::int64_t got = inflaters[i]->Read(piece.data(), std::ssize(piece));
+            read[i].insert(read[i].end(), piece.begin(), piece.begin() + got);
+            more |= got > 0;
+        }
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(read[i], entries[i]) << "entry " << i;
+}
+
 TEST(CodecStreams, OperationsOutsideTheirDirectionAreInvalid)
 {
     TMemoryStream sink;
