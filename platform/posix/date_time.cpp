@@ -41,6 +41,20 @@ std::tm LocalPartsAt(std::time_t seconds)
     return parts;
 }
 
+// The fields of a date and time, with the zone's rule for that date left to decide.
+std::tm PartsOf(const TDateTime& local)
+{
+    std::tm parts{};
+    parts.tm_year = local.Year - 1900;
+    parts.tm_mon = local.Month - 1;
+    parts.tm_mday = local.Day;
+    parts.tm_hour = local.Hour;
+    parts.tm_min = local.Minute;
+    parts.tm_sec = local.Second;
+    parts.tm_isdst = -1;
+    return parts;
+}
+
 // local by the offset found last, when that offset holds from twelve hours before to twelve
 // hours after it: then no change of the zone's rule makes it fall into a gap or come twice,
 // and it is the one time mktime finds.
@@ -49,18 +63,14 @@ std::optional<std::time_t> ByLastOffset(const TDateTime& local)
     if (!LastOffset || LastOffset->Zone != ZoneSetting())
         return std::nullopt;
     const long offset = LastOffset->Offset;
-    std::tm utc{};
-    utc.tm_year = local.Year - 1900;
-    utc.tm_mon = local.Month - 1;
-    utc.tm_mday = local.Day;
-    utc.tm_hour = local.Hour;
-    utc.tm_min = local.Minute;
-    utc.tm_sec = local.Second;
+    // timegm puts fields out of their range right; such a time is left to mktime.
+    const std::tm wanted = PartsOf(local);
+    std::tm utc = wanted;
     const std::time_t guess = ::timegm(&utc) - offset;
     constexpr std::time_t HALF_DAY = 12 * 60 * 60;
     const std::tm parts = LocalPartsAt(guess);
-    if (parts.tm_year != utc.tm_year || parts.tm_mon != utc.tm_mon || parts.tm_mday != utc.tm_mday ||
-        parts.tm_hour != utc.tm_hour || parts.tm_min != utc.tm_min || parts.tm_sec != utc.tm_sec ||
+    if (parts.tm_year != wanted.tm_year || parts.tm_mon != wanted.tm_mon || parts.tm_mday != wanted.tm_mday ||
+        parts.tm_hour != wanted.tm_hour || parts.tm_min != wanted.tm_min || parts.tm_sec != wanted.tm_sec ||
         LocalPartsAt(guess - HALF_DAY).tm_gmtoff != offset || LocalPartsAt(guess + HALF_DAY).tm_gmtoff != offset)
         return std::nullopt;
     return guess;
@@ -75,14 +85,7 @@ std::optional<std::int64_t> LocalToUnixTime(const TDateTime& local)
     // conversion mostly holds for the next.
     if (const auto seconds = ByLastOffset(local))
         return static_cast<std::int64_t>(*seconds);
-    std::tm parts{};
-    parts.tm_year = local.Year - 1900;
-    parts.tm_mon = local.Month - 1;
-    parts.tm_mday = local.Day;
-    parts.tm_hour = local.Hour;
-    parts.tm_min = local.Minute;
-    parts.tm_sec = local.Second;
-    parts.tm_isdst = -1; // let the zone's rule for that date decide
+    std::tm parts = PartsOf(local);
     const std::time_t seconds = std::mktime(&parts);
     if (seconds == static_cast<std::time_t>(-1) && !(local.Year == 1969 || local.Year == 1970))
         return std::nullopt;
