@@ -140,8 +140,7 @@ void TInstallStaging::RefuseFileOnTheWay(const zip::TExtractTarget& target, cons
 void TInstallStaging::NoteMissingFolders(const zip::TExtractTarget& target)
 {
     // Below a missing folder every one is missing: the missing ones are the last of the
-    // way, noted in one line before they are made.
-    // The folders of the way held open exist.
+    // way, noted in one line before they are made. The folders of the way held open exist.
     const std::size_t count = FolderCount(target);
     for (std::size_t first = FWay.HeldNames(target) + 1; first <= count; ++first) {
         if (platform::PathExists(zip::JoinBelow(target.Base, target.Segments, first)))
