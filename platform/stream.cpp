@@ -1,6 +1,7 @@
 #include "platform/stream.h"
 
 #include "platform/errors.h"
+#include "platform/kept_buffer.h"
 
 #include <algorithm>
 
@@ -62,31 +63,21 @@ void TStream::CopyFrom(TStream& source, std::int64_t count)
 
 namespace {
 
-// Each thread keeps its copy buffer from one copy to the next: made for each copy, one of
-// more than a quarter MiB would come from the system and go back to it every time, its
-// pages faulted in again (an install of 5,000 files: 14,000 page faults). A copy made
-// while another is running on the thread (from its consumer) gets a buffer of its own.
-thread_local TBytes SpareCopyBuffer;
+// Each thread keeps its copy buffer for its next copy (an install of 5,000 files: 14,000
+// page faults fewer).
+thread_local TKeptBuffer KeptCopyBuffer;
 
 class TCopyBuffer {
 public:
-    explicit TCopyBuffer(std::size_t size) : FBytes(std::move(SpareCopyBuffer))
-    {
-        if (FBytes.size() < size)
-            FBytes.resize(size);
-    }
-    ~TCopyBuffer()
-    {
-        if (FBytes.size() > SpareCopyBuffer.size())
-            SpareCopyBuffer = std::move(FBytes);
-    }
+    explicit TCopyBuffer(std::size_t size) : FBuffer(TakeKeptBuffer(KeptCopyBuffer, size)) {}
+    ~TCopyBuffer() { KeepBuffer(KeptCopyBuffer, FBuffer); }
     TCopyBuffer(const TCopyBuffer&) = delete;
     TCopyBuffer& operator=(const TCopyBuffer&) = delete;
 
-    std::uint8_t* Data() { return FBytes.data(); }
+    std::uint8_t* Data() { return FBuffer.Bytes.get(); }
 
 private:
-    TBytes FBytes;
+    TKeptBuffer FBuffer;
 };
 
 } // namespace

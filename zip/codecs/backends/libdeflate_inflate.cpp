@@ -1,6 +1,7 @@
 // Raw Inflate of one whole entry through libdeflate's whole-buffer decompressor.
 #include "zip/codecs/backends/libdeflate_inflate.h"
 
+#include "platform/kept_buffer.h"
 #include "zip/codecs/backends/libdeflate_deflate.h"
 #include "zip/codecs/zlib_errors.h"
 
@@ -27,34 +28,12 @@ libdeflate_decompressor* ThreadDecompressor()
     return decompressor.get();
 }
 
-// A buffer of Size bytes, not cleared.
-struct TBuffer {
-    std::unique_ptr<std::uint8_t[]> Bytes;
-    std::size_t Size = 0;
-};
-
-// Each thread keeps the buffers of its last entry for the next: made for every entry, those
-// larger than a quarter MiB would come from the system and go back to it each time, their
-// pages faulted in again (a docs tree of 5,000 files: 31,000 page faults where 2,000 do).
-// A stream holds its decoded buffer until it is read to the end, so one that another
-// stream of the thread holds meanwhile is not there to take: that one gets its own.
-thread_local TBuffer SpareCompressed;
-thread_local TBuffer SpareDecoded;
-
-TBuffer TakeBuffer(TBuffer& spare, std::size_t size)
-{
-    if (spare.Size >= size)
-        return std::exchange(spare, {});
-    spare = {};
-    return {std::make_unique_for_overwrite<std::uint8_t[]>(size), size};
-}
-
-void GiveBack(TBuffer& spare, TBuffer& buffer)
-{
-    if (buffer.Size > spare.Size)
-        spare = std::exchange(buffer, {});
-    buffer = {};
-}
+// Each thread keeps the buffers of its last entry for the next (a docs tree of 5,000 files:
+// 31,000 page faults where 2,000 do). A stream holds its decoded buffer until it is read to
+// the end, so one that another stream of the thread holds meanwhile is not there to take:
+// that one gets its own.
+thread_local platform::TKeptBuffer KeptCompressed;
+thread_local platform::TKeptBuffer KeptDecoded;
 
 class TLibdeflateInflateStream : public TCodecStream {
 public:
@@ -80,11 +59,11 @@ public:
         std::memcpy(buffer, FDecoded.Bytes.get() + FDelivered, static_cast<std::size_t>(delivered));
         FDelivered += delivered;
         if (FDelivered == FUncompressedSize)
-            GiveBack(SpareDecoded, FDecoded); // all served: free for the thread's next entry
+            platform::KeepBuffer(KeptDecoded, FDecoded); // all served: free for the thread's next entry
         return delivered;
     }
 
-    ~TLibdeflateInflateStream() override { GiveBack(SpareDecoded, FDecoded); }
+    ~TLibdeflateInflateStream() override { platform::KeepBuffer(KeptDecoded, FDecoded); }
     TLibdeflateInflateStream(const TLibdeflateInflateStream&) = delete;
     TLibdeflateInflateStream& operator=(const TLibdeflateInflateStream&) = delete;
 
@@ -124,15 +103,15 @@ private:
         if (FSource.Position() != FSourceStart)
             FSource.SetPosition(FSourceStart);
         if (libdeflate_decompressor* const decompressor = ThreadDecompressor()) {
-            TBuffer compressed = TakeBuffer(SpareCompressed, std::max<std::size_t>(FCompressedSize, 1));
-            TBuffer decoded = TakeBuffer(SpareDecoded, std::max<std::size_t>(FUncompressedSize, 1));
+            platform::TKeptBuffer compressed = platform::TakeKeptBuffer(KeptCompressed, std::max<std::size_t>(FCompressedSize, 1));
+            platform::TKeptBuffer decoded = platform::TakeKeptBuffer(KeptDecoded, std::max<std::size_t>(FUncompressedSize, 1));
             const std::size_t got = ReadCompressed(compressed.Bytes.get());
             std::size_t consumed = 0;
             std::size_t produced = 0;
             const libdeflate_result result =
                 libdeflate_deflate_decompress_ex(decompressor, compressed.Bytes.get(), got, decoded.Bytes.get(),
                                                  FUncompressedSize, &consumed, &produced);
-            GiveBack(SpareCompressed, compressed);
+            platform::KeepBuffer(KeptCompressed, compressed);
             if (result == LIBDEFLATE_SUCCESS && produced == FUncompressedSize && consumed <= got) {
                 // What follows the end of the Deflate data goes back to the source.
                 if (got > consumed)
@@ -141,7 +120,7 @@ private:
                 ReportProgress();
                 return;
             }
-            GiveBack(SpareDecoded, decoded);
+            platform::KeepBuffer(KeptDecoded, decoded);
         }
         // Not what the header announced (or no memory for a decompressor): the streaming
         // decoder reads the same input from its start and meets the case as it always has.
@@ -155,7 +134,7 @@ private:
     std::uint32_t FCompressedSize;
     std::uint32_t FUncompressedSize;
     TStreamingInflateMaker FMakeStreaming;
-    TBuffer FDecoded;
+    platform::TKeptBuffer FDecoded;
     std::int64_t FDelivered = 0;
     std::unique_ptr<platform::TStream> FStreaming;
     bool FTried = false;
