@@ -17,6 +17,15 @@ void MoveToFreeName(const platform::TDirectoryHandle& folder, const std::string&
         throw platform::EFCreateError(platform::FileExistsFailure(folder.ChildPath(to)));
 }
 
+bool SwapNames(const platform::TDirectoryHandle& folder, const std::string& first, const std::string& second,
+               const char* step)
+{
+    if (!platform::TDirectoryHandle::CAN_EXCHANGE_FILES)
+        return false;
+    KillInstallHereForTests(step);
+    return folder.ExchangeClosedFiles(first, second);
+}
+
 TInstallFolders::TInstallFolders(std::string destination, const platform::TDirectoryHandle& folder)
     : FDestination(std::move(destination)), FFolder(folder)
 {

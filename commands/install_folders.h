@@ -17,6 +17,11 @@ namespace commands {
 // rather than being lost. step names the move for the install's test hook.
 void MoveToFreeName(const platform::TDirectoryHandle& folder, const std::string& from, const std::string& to,
                     const char* step);
+// Swaps the names first and second in folder in one move, where the host has one: false,
+// with nothing moved, where it has not. Nothing is replaced or lost by the swap. step
+// names the move for the install's test hook.
+bool SwapNames(const platform::TDirectoryHandle& folder, const std::string& first, const std::string& second,
+               const char* step);
 
 class TInstallFolders {
 public:

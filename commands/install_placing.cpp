@@ -76,12 +76,20 @@ void TInstallPlacing::MoveIntoPlace(TInstalledFile& file)
     }
 }
 
-void TInstallPlacing::MoveIn(const platform::TDirectoryHandle& folder, const TInstalledFile& file, bool asideAlready)
+void TInstallPlacing::MoveIn(const platform::TDirectoryHandle& folder, TInstalledFile& file, bool asideAlready)
 {
     const std::string leaf = LeafOf(file.Target);
-    if (file.Old && !asideAlready)
+    const std::string staged = FNames.Staged(file.Target, file.Number);
+    if (file.Old && !asideAlready) {
+        // Where the host can, the old file and the new one swap names in one move: the old
+        // one waits under the staged name for its removal, and no third name is made.
+        if (SwapNames(folder, staged, leaf, "move")) {
+            file.OldAtStagedName = true;
+            return;
+        }
         MoveToFreeName(folder, leaf, FNames.Aside(file.Target, file.Number), "move");
-    MoveToFreeName(folder, FNames.Staged(file.Target, file.Number), leaf, "move");
+    }
+    MoveToFreeName(folder, staged, leaf, "move");
 }
 
 bool TInstallPlacing::CanFinish()
@@ -150,15 +158,24 @@ void TInstallPlacing::RemoveAsideFiles()
 
 void TInstallPlacing::RemoveAsideFile(const TInstalledFile& file)
 {
+    // The old file is under its aside name, or under the staged name when the two swapped
+    // (a recovery cannot tell which, and looks at both).
     try {
         const platform::TDirectoryHandle* folder = FFolders.Holding(file.Target);
-        const std::string aside = FNames.Aside(file.Target, file.Number);
-        if (folder != nullptr && folder->MarkOf(aside) == file.Old) {
-            KillInstallHereForTests("remove");
-            folder->RemoveClosedFile(aside);
-        }
+        if (folder != nullptr && (file.OldAtStagedName || !RemoveIfOld(*folder, FNames.Aside(file.Target, file.Number), file)))
+            RemoveIfOld(*folder, FNames.Staged(file.Target, file.Number), file);
     } catch (const platform::EError&) {
     }
+}
+
+bool TInstallPlacing::RemoveIfOld(const platform::TDirectoryHandle& folder, const std::string& name,
+                                  const TInstalledFile& file)
+{
+    if (folder.MarkOf(name) != file.Old)
+        return false;
+    KillInstallHereForTests("remove");
+    folder.RemoveClosedFile(name);
+    return true;
 }
 
 void TInstallPlacing::Placed(const std::string& target, std::size_t done) const noexcept

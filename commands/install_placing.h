@@ -36,10 +36,13 @@ private:
     void MoveIntoPlace(TInstalledFile& file);
     // Moves file's old file aside and its staged file in; with asideAlready, the old file
     // went aside before.
-    void MoveIn(const platform::TDirectoryHandle& folder, const TInstalledFile& file, bool asideAlready);
+    void MoveIn(const platform::TDirectoryHandle& folder, TInstalledFile& file, bool asideAlready);
     // Every file is in place: forces the folders to the disk and notes the install complete.
     void Complete();
     void RemoveAsideFile(const TInstalledFile& file);
+    // Removes name when it is file's old file: whether it was.
+    static bool RemoveIfOld(const platform::TDirectoryHandle& folder, const std::string& name,
+                            const TInstalledFile& file);
     // Tells onPlaced that step done is over, on target. The moves cannot stop half-way, so
     // onPlaced must not throw.
     void Placed(const std::string& target, std::size_t done) const noexcept;

@@ -7,7 +7,8 @@
 //   staged  <n> <mark>              file n is complete and closed; <mark> tells it apart
 //   placing                         every file is staged and on the disk; moves begin
 //   moving  <n> <mark>|-            file n may now be moved in, after the old file at its
-//                                   target, <mark>, is moved aside ("-": none)
+//                                   target, <mark>, is moved aside ("-": none): to its
+//                                   aside name, or to the staged name by a swap
 //   undoing                         the moves are being undone
 //   complete                        every file is in place; the old ones are being removed
 // A mark is "<device>:<node>:<size>", the first two in hexadecimal (platform::TFileMark).

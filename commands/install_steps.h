@@ -13,9 +13,8 @@
 namespace commands {
 
 // Follows the moves into place of an install: the path of the target just done and how
-// many of count steps are done. Each file is two steps: its
-// move into place, then the removal of the old file it replaced (a step even when there
-// was none).
+// many of count steps are done. Each file is two steps: its move (or swap) into place,
+// then the removal of the old file it replaced (a step even when there was none).
 using TPlacingEvent = std::function<void(const std::string& path, std::size_t done, std::size_t count)>;
 
 // A temporary file the install began for a target; numbered by its place in
@@ -34,6 +33,9 @@ struct TInstalledFile {
     platform::TFileMark Staged;       // the staged file
     bool Moving = false;              // its moves may have begun
     std::optional<platform::TFileMark> Old; // once moving: the old file that goes aside
+    // Known to the process that moved it only: the old file went aside by swapping names
+    // with the staged file, and waits under the staged name rather than the aside name.
+    bool OldAtStagedName = false;
     // Known while staging only: nothing was there when it was staged, so it is moved in
     // without a look first; and why, once in place, it could not be replaced (its
     // attributes), or 0.

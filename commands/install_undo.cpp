@@ -36,9 +36,21 @@ void TInstallUndo::UndoMoves(const TInstalledFile& file)
     if (folder == nullptr)
         return;
     const std::string leaf = LeafOf(file.Target);
-    if (folder->MarkOf(leaf) == file.Staged)
-        MoveToFreeName(*folder, leaf, FNames.Staged(file.Target, file.Number), "undo");
+    const std::string staged = FNames.Staged(file.Target, file.Number);
     const std::string aside = FNames.Aside(file.Target, file.Number);
+    // An old file that swapped names with the staged one waits under the staged name; it
+    // swaps back, or (where a swap cannot be made now) goes to its aside name first.
+    const bool swapped = file.Old && folder->MarkOf(staged) == file.Old;
+    if (folder->MarkOf(leaf) == file.Staged) {
+        if (swapped && SwapNames(*folder, leaf, staged, "undo"))
+            return;
+        if (swapped)
+            MoveToFreeName(*folder, staged, aside, "undo");
+        MoveToFreeName(*folder, leaf, staged, "undo");
+    } else if (swapped) {
+        MoveToFreeName(*folder, staged, leaf, "undo");
+        return;
+    }
     if (file.Old && folder->MarkOf(aside) == file.Old)
         MoveToFreeName(*folder, aside, leaf, "undo");
 }

@@ -129,6 +129,19 @@ public:
     // false, with nothing moved, when something is. EFCreateError naming to when the
     // system refuses for another reason.
     bool MoveClosedFileIfFree(const std::string& from, const std::string& to) const;
+    // Swaps the files (or links) first and second of this folder in one step: each name
+    // then leads to what the other led to, and neither file is replaced or lost. False,
+    // with nothing changed, where the host or the file system has no such move (Windows;
+    // a Linux file system without it). EFCreateError naming second when the system
+    // refuses for another reason (one of the two is missing, say).
+    bool ExchangeClosedFiles(const std::string& first, const std::string& second) const;
+    // Whether the host has that move at all (Linux: renameat2's RENAME_EXCHANGE); where it
+    // has not, ExchangeClosedFiles always returns false.
+#ifdef __linux__
+    static constexpr bool CAN_EXCHANGE_FILES = true;
+#else
+    static constexpr bool CAN_EXCHANGE_FILES = false;
+#endif
     // Removes the file (or link) name, closed, that this job put there itself (an install's
     // old file moved aside): false when it could not be removed. Windows: as
     // RemoveUnusedFile, so that a file another program holds stays.

@@ -22,9 +22,11 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-// The update replaces two files (each moved aside, then the new one moved in) and adds one
-// beside them and one in a new folder: six moves in all.
-constexpr int MOVES = 6;
+// The update replaces two files and adds one beside them and one in a new folder. A file
+// replaced is one move where its old file swaps names with the new one, else two (the old
+// one aside, the new one in): four moves in all, or six.
+const bool SWAPS = TemporaryFoldersSwapNames();
+const int MOVES = SWAPS ? 4 : 6;
 
 class InterruptedInstall : public ::testing::Test {
 protected:
@@ -95,9 +97,11 @@ class KilledBeforeTheLastMove : public KilledWhileMoving {};
 TEST_P(KilledBeforeTheLastMove, NextUnpackUndoesTheInstallWhenAStagedFileIsGone)
 {
     KillUnpackAt(GetParam());
-    const std::vector<std::string> staged = PartFilesBelow(Destination());
-    ASSERT_FALSE(staged.empty());
-    fs::remove(PathOf(staged.back()));
+    // The new folder's file is moved in last (a staged name elsewhere may hold an old file
+    // that swapped names with its new one).
+    const std::vector<std::string> staged = PartFilesBelow(Destination() / "new");
+    ASSERT_EQ(staged.size(), 1u);
+    fs::remove(PathOf(staged.front()));
     RunNextUnpack();
     EXPECT_EQ(SnapshotOf(Destination()), FOld);
 }
@@ -162,9 +166,18 @@ struct TKilledRecovery {
     *os << c.Name;
 }
 
-// Killed before program.bin's new file moved in, its old one aside (move 4 of 6): finishing
-// takes three moves, undoing four (the new readme back, the old readme back, the old
-// program back; the lost file was never moved).
+// Where names swap: killed before added.dat moved in (move 3 of 4), both replaced files
+// swapped already; finishing takes two moves, undoing two swaps back (the lost file was
+// never moved).
+const TKilledRecovery KILLED_SWAPPING_RECOVERIES[] = {
+    {"FinishingAtItsFirstMove", "move:3", false, "move:1", true},
+    {"FinishingAtItsLastMove", "move:3", false, "move:2", true},
+    {"UndoingAtItsFirstMove", "move:3", true, "undo:1", false},
+    {"UndoingAtItsLastMove", "move:3", true, "undo:2", false},
+};
+// Else: killed before program.bin's new file moved in, its old one aside (move 4 of 6):
+// finishing takes three moves, undoing four (the new readme back, the old readme back, the
+// old program back).
 const TKilledRecovery KILLED_RECOVERIES[] = {
     {"FinishingAtItsFirstMove", "move:4", false, "move:1", true},
     {"FinishingAtItsLastMove", "move:4", false, "move:3", true},
@@ -191,7 +204,8 @@ TEST_P(KilledWhileRecovering, TheRunAfterItEndsTheInstallAllTheSame)
     EXPECT_EQ(SnapshotOf(Destination()), c.EndsNew ? FNew : FOld);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, KilledWhileRecovering, ::testing::ValuesIn(KILLED_RECOVERIES),
+INSTANTIATE_TEST_SUITE_P(Steps, KilledWhileRecovering,
+                         SWAPS ? ::testing::ValuesIn(KILLED_SWAPPING_RECOVERIES) : ::testing::ValuesIn(KILLED_RECOVERIES),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -197,14 +197,18 @@ TEST_F(RecordTrust, AFolderThatIsGoneHoldsNothingOfTheInstall)
 TEST_F(RecordTrust, ARecoveryThatCannotEndTheInstallSaysWhyAndKeepsTheRecord)
 {
     const std::string update = FUpdate;
+    // Killed before added.txt moves in: the old program is set aside (it swapped names with
+    // the new one, or was moved aside with the new one not in yet).
     const TCommandResult killed = UnpackKilledAt(FTemp.Path(), update, "move:2");
     ASSERT_EQ(killed.ExitCode, KILLED_EXIT_CODE) << killed.Errors;
-    ASSERT_FALSE(fs::exists(PathOf(Target("app/program.bin"))));
+    const std::string program = Target("app/program.bin");
+    ASSERT_TRUE(!fs::exists(PathOf(program)) || ReadFileText(program) == "new program");
     // A staged file lost makes the recovery undo; the old program cannot go back.
     for (const std::string& part : PartFilesBelow(PathOf(Destination())))
         if (part.find("added.txt") != std::string::npos)
             fs::remove(PathOf(part));
-    WriteFileText(Target("app/program.bin"), "the operator's own");
+    fs::remove(PathOf(program));
+    WriteFileText(program, "the operator's own");
     const std::string cause =
         ErrorOf([&] { throw platform::EFCreateError(platform::FileExistsFailure(Target("app/program.bin"))); });
     const std::string expected = platform::FormatText(commands::SInstallNotRecovered, Destination(), cause);

@@ -241,6 +241,18 @@ bool TDirectoryHandle::MoveClosedFileIfFree(const std::string& from, const std::
     return true;
 }
 
+bool TDirectoryHandle::ExchangeClosedFiles(const std::string& first, const std::string& second) const
+{
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(FHandle, first.c_str(), FHandle, second.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    // EINVAL: a file system without the swap.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        throw EFCreateError(ChildPath(second), errno);
+#endif
+    return false;
+}
+
 bool TDirectoryHandle::RemoveClosedFile(const std::string& name) const
 {
     return ::unlinkat(FHandle, name.c_str(), 0) == 0;

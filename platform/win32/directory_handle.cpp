@@ -302,6 +302,12 @@ bool TDirectoryHandle::MoveClosedFileIfFree(const std::string& from, const std::
     throw EFCreateError(ChildPath(to), static_cast<int>(error));
 }
 
+bool TDirectoryHandle::ExchangeClosedFiles(const std::string&, const std::string&) const
+{
+    // Windows has no move that swaps two names in one step.
+    return false;
+}
+
 bool TDirectoryHandle::RemoveClosedFile(const std::string& name) const
 {
     return RemoveUnusedFile(name);

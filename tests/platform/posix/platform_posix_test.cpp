@@ -1,5 +1,6 @@
 // The platform layer where POSIX hosts differ: errno texts, permission bits, '/' paths.
 #include "platform/date_time.h"
+#include "platform/directory_handle.h"
 #include "platform/errors.h"
 #include "platform/file_stream.h"
 #include "platform/paths.h"
@@ -41,6 +42,29 @@ TEST(FileStream, ReadOnlyFileIsNotReplacedEvenByRoot)
     EXPECT_EQ(ErrorOf([&] { TFileStream s(path, TFileOpenMode::fmCreate); }),
               "Cannot create file \"" + path + "\". Permission denied");
     EXPECT_EQ(testing_support::ReadFileText(path), "keep");
+}
+
+// Swapping is what sets an installed file aside on Linux; a swap that cannot be made must
+// say so and change nothing, and one that half-happened is not possible.
+TEST(DirectoryHandle, ExchangeSwapsTwoNamesAndRefusesAMissingOneWithNothingChanged)
+{
+    TTempDir temp;
+    testing_support::WriteFileText(temp / "old", "old file");
+    testing_support::WriteFileText(temp / "new", "new file");
+    symlink("old", (temp / "link").c_str());
+    const TDirectoryHandle folder = TDirectoryHandle::Open(temp.Path().string(), false);
+    ASSERT_TRUE(folder.ExchangeClosedFiles("new", "old"));
+    EXPECT_EQ(testing_support::ReadFileText(temp / "old"), "new file");
+    EXPECT_EQ(testing_support::ReadFileText(temp / "new"), "old file");
+    // A link swaps as itself, not what it leads to.
+    ASSERT_TRUE(folder.ExchangeClosedFiles("link", "new"));
+    EXPECT_EQ(testing_support::ReadFileText(temp / "link"), "old file");
+    char text[8] = {};
+    EXPECT_EQ(readlink((temp / "new").c_str(), text, sizeof text - 1), 3);
+    EXPECT_STREQ(text, "old");
+    EXPECT_EQ(ErrorOf([&] { folder.ExchangeClosedFiles("missing", "old"); }),
+              ErrorOf([&] { throw EFCreateError(temp / "old", ENOENT); }));
+    EXPECT_EQ(testing_support::ReadFileText(temp / "old"), "new file");
 }
 
 TEST(Paths, ExpandAndSplit)
