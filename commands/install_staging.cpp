@@ -100,14 +100,17 @@ zip::TZipFile::TTargetFolder TInstallStaging::OpenFolder(const zip::TExtractTarg
     RefuseRecordName(target, entryName);
     RefuseFileOnTheWay(target, entryName);
     ReachFolder(target, entryName);
+    zip::TZipFile::TTargetFolder folder;
+    folder.Handle = FFolder;
     if (target.IsFolder)
-        return {FFolder, false, {}};
-    const bool missing = CheckTarget(target);
+        return folder;
+    CheckTarget(target, folder);
     const std::size_t number = FSteps.Begun.size();
     const std::string name = NameOf(target);
-    FSteps.Begun.push_back({name, std::nullopt, missing});
+    FSteps.Begun.push_back({name, std::nullopt, folder.TargetMissing});
     FRecord.Stage(number, name);
-    return {FFolder, missing, FNames.Staged(name, number)};
+    folder.TemporaryName = FNames.Staged(name, number);
+    return folder;
 }
 
 void TInstallStaging::ReachFolder(const zip::TExtractTarget& target, const std::string& entryName)
@@ -156,7 +159,7 @@ void TInstallStaging::NoteMissingFolders(const zip::TExtractTarget& target)
     }
 }
 
-bool TInstallStaging::CheckTarget(const zip::TExtractTarget& target)
+void TInstallStaging::CheckTarget(const zip::TExtractTarget& target, zip::TZipFile::TTargetFolder& folder)
 {
     const std::string& leaf = target.Segments.back();
     const auto earlier = FStaged.find(NameOf(target));
@@ -168,21 +171,24 @@ bool TInstallStaging::CheckTarget(const zip::TExtractTarget& target)
         if (staged.Refusal != 0)
             throw platform::EFCreateError(target.Path, staged.Refusal);
         FFolder->RemoveUnusedFile(FNames.Staged(staged.Target, staged.Number));
-        return staged.WasNew;
+        folder.TargetMissing = staged.WasNew;
+        return;
     }
     // A folder made by this install holds nothing else: a look would only find nothing, and
     // a look for a missing name is not free (under Wine it reads the whole folder, since
     // any case of the name would match). Should another process put a file there all the
     // same, the move into place, which never replaces, finds it and sets it aside first.
-    if (FMadeFolders.count(FFolderName) != 0)
-        return true;
+    if (FMadeFolders.count(FFolderName) != 0) {
+        folder.TargetMissing = true;
+        return;
+    }
     bool exists = false;
-    if (const int refusal = FFolder->ReplaceRefusal(leaf, exists))
+    if (const int refusal = FFolder->ReplaceRefusal(leaf, exists, folder.TargetPermissions))
         throw platform::EFCreateError(target.Path, refusal);
     if (exists)
         if (const int refusal = FFolder->InUseRefusal(leaf))
             throw platform::EFCreateError(target.Path, refusal);
-    return !exists;
+    folder.TargetMissing = !exists;
 }
 
 } // namespace commands

@@ -39,9 +39,10 @@ private:
     void ReachFolder(const zip::TExtractTarget& target, const std::string& entryName);
     void RefuseFileOnTheWay(const zip::TExtractTarget& target, const std::string& entryName) const;
     void NoteMissingFolders(const zip::TExtractTarget& target);
-    // Looks at the target: whether nothing is there (for a target staged before, whether
-    // nothing was when it was first staged).
-    bool CheckTarget(const zip::TExtractTarget& target);
+    // Looks at the target: into folder, whether nothing is there (for a target staged
+    // before, whether nothing was when it was first staged), and what its new file takes
+    // over from the file there.
+    void CheckTarget(const zip::TExtractTarget& target, zip::TZipFile::TTargetFolder& folder);
     void Keep(zip::TZipFile& archive, int index, zip::TZipFile::TExtractedBeside& written);
 
     std::string FDestination;

@@ -52,6 +52,15 @@ public:
     explicit EDirectoryError(TSystemFailure failure);
 };
 
+// What a new file takes over from the regular file it replaces (TakeOverPermissions):
+// POSIX its owner and permission bits; Windows nothing (a new file gets its folder's
+// rights, and the attributes come from the entry).
+struct TFilePermissions {
+    std::uint32_t Owner = 0;
+    std::uint32_t Group = 0;
+    std::uint32_t Mode = 0;
+};
+
 class TDirectoryHandle {
 public:
 #ifdef _WIN32
@@ -112,10 +121,15 @@ public:
     int ReplaceRefusal(const std::string& name) const;
     // The same, and exists receives whether anything is named name, from the same look.
     int ReplaceRefusal(const std::string& name, bool& exists) const;
+    // The same, and permissions what a new file would take over from the regular file
+    // found there (none where nothing is, or the host keeps nothing to take over).
+    int ReplaceRefusal(const std::string& name, bool& exists, std::optional<TFilePermissions>& permissions) const;
     // The new file takes over what the host keeps outside the data of the regular file
     // name (POSIX: its permission bits and, where allowed, its owner); nothing when there
     // is no regular file of that name.
     void TakeOverPermissions(TFileStream& file, const std::string& name) const;
+    // The same from what ReplaceRefusal found, without another look at the name.
+    void TakeOverPermissions(TFileStream& file, const TFilePermissions& permissions) const;
 
     // Closed files that several steps of one job work on (an install's staged files, the
     // installed files it moves aside), reached by name; none of these follows a link.

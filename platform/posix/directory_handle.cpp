@@ -181,6 +181,13 @@ bool TDirectoryHandle::RemoveUnusedFile(const std::string& name) const
 
 int TDirectoryHandle::ReplaceRefusal(const std::string& name, bool& exists) const
 {
+    std::optional<TFilePermissions> permissions;
+    return ReplaceRefusal(name, exists, permissions);
+}
+
+int TDirectoryHandle::ReplaceRefusal(const std::string& name, bool& exists,
+                                     std::optional<TFilePermissions>& permissions) const
+{
     // A link is judged by what it leads to, as for a path: the check only reads, and a
     // link itself is replaced by the rename, never written through. One that leads nowhere
     // is there all the same.
@@ -192,26 +199,32 @@ int TDirectoryHandle::ReplaceRefusal(const std::string& name, bool& exists) cons
         return EISDIR;
     if (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)
         return EACCES;
+    permissions = TFilePermissions{info.st_uid, info.st_gid, static_cast<std::uint32_t>(info.st_mode)};
     return 0;
 }
 
 void TDirectoryHandle::TakeOverPermissions(TFileStream& file, const std::string& name) const
 {
     struct stat target {};
+    if (::fstatat(FHandle, name.c_str(), &target, 0) == 0 && S_ISREG(target.st_mode))
+        TakeOverPermissions(file, TFilePermissions{target.st_uid, target.st_gid, static_cast<std::uint32_t>(target.st_mode)});
+}
+
+void TDirectoryHandle::TakeOverPermissions(TFileStream& file, const TFilePermissions& permissions) const
+{
     struct stat made {};
-    if (::fstatat(FHandle, name.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode) ||
-        ::fstat(file.Handle(), &made) != 0)
+    if (::fstat(file.Handle(), &made) != 0)
         return;
     // Only what differs is changed: most files of an update have the owner and the
     // permissions a new file gets anyway. Owner first: changing the owner clears set-id
     // bits, which fchmod does not restore on purpose (only the plain permission bits are
     // taken over).
-    if ((made.st_uid != target.st_uid || made.st_gid != target.st_gid) &&
-        ::fchown(file.Handle(), target.st_uid, target.st_gid) != 0) {
+    if ((made.st_uid != permissions.Owner || made.st_gid != permissions.Group) &&
+        ::fchown(file.Handle(), permissions.Owner, permissions.Group) != 0) {
         // Only a privileged process may give a file away; the new file stays ours.
     }
-    if ((made.st_mode & 07777) != (target.st_mode & 0777))
-        ::fchmod(file.Handle(), target.st_mode & 0777);
+    if ((made.st_mode & 07777) != (permissions.Mode & 0777))
+        ::fchmod(file.Handle(), permissions.Mode & 0777);
 }
 
 bool TDirectoryHandle::Exists(const std::string& name) const

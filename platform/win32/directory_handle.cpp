@@ -276,6 +276,18 @@ void TDirectoryHandle::TakeOverPermissions(TFileStream&, const std::string&) con
     // A new file gets the access rights of its folder; the attributes come from the entry.
 }
 
+void TDirectoryHandle::TakeOverPermissions(TFileStream&, const TFilePermissions&) const
+{
+}
+
+int TDirectoryHandle::ReplaceRefusal(const std::string& name, bool& exists,
+                                     std::optional<TFilePermissions>& permissions) const
+{
+    // Nothing is taken over from the file replaced (TakeOverPermissions).
+    permissions.reset();
+    return ReplaceRefusal(name, exists);
+}
+
 bool TDirectoryHandle::Exists(const std::string& name) const
 {
     return ::GetFileAttributesW(win32::ToWide(ChildPath(name)).c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -80,14 +80,17 @@ TReplacementFile::TReplacementFile(std::string targetPath)
 }
 
 TReplacementFile::TReplacementFile(std::shared_ptr<const platform::TDirectoryHandle> folder, std::string targetName,
-                                   std::string targetPath, bool targetMissing, std::string temporaryName)
+                                   std::string targetPath, bool targetMissing, std::string temporaryName,
+                                   const std::optional<platform::TFilePermissions>& targetPermissions)
     : FFolder(std::move(folder)), FTargetName(std::move(targetName)), FTargetPath(std::move(targetPath))
 {
     if (temporaryName.empty())
         CreateTemporaryFile();
     else
         CreateNamedTemporaryFile(std::move(temporaryName));
-    if (!targetMissing)
+    if (targetPermissions)
+        FFolder->TakeOverPermissions(*FStream, *targetPermissions);
+    else if (!targetMissing)
         FFolder->TakeOverPermissions(*FStream, FTargetName);
 }
 

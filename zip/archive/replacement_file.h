@@ -6,6 +6,7 @@
 #include "platform/file_stream.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zip {
@@ -34,9 +35,11 @@ public:
     // temporary file takes exactly that name, which must be free and the caller's alone (a
     // caller that names its own files, as an install does: no other process acts on the
     // name, so the file is created without the lock that shared names need);
-    // EFCreateError naming the target when it is taken.
+    // EFCreateError naming the target when it is taken. With targetPermissions (what the
+    // caller's look found at the target), those are taken over without another look.
     TReplacementFile(std::shared_ptr<const platform::TDirectoryHandle> folder, std::string targetName,
-                     std::string targetPath, bool targetMissing = false, std::string temporaryName = "");
+                     std::string targetPath, bool targetMissing = false, std::string temporaryName = "",
+                     const std::optional<platform::TFilePermissions>& targetPermissions = std::nullopt);
     ~TReplacementFile();
     TReplacementFile(const TReplacementFile&) = delete;
     TReplacementFile& operator=(const TReplacementFile&) = delete;

@@ -3,6 +3,7 @@
 // central directory and end record of an archive opened for writing.
 #pragma once
 
+#include "platform/directory_handle.h"
 #include "platform/encoding.h"
 #include "platform/stream.h"
 #include "zip/codecs/entry_data_stream.h"
@@ -133,6 +134,9 @@ public:
         // Nothing was named the target when the opener looked: the new file has no
         // permissions to take over.
         bool TargetMissing = false;
+        // What the new file takes over from the target, as the opener's look found it;
+        // when neither this nor TargetMissing is set, the new file looks itself.
+        std::optional<platform::TFilePermissions> TargetPermissions;
         // The temporary file's name, when the opener chooses it: a name of its own, which no
         // other process acts on (TReplacementFile).
         std::string TemporaryName;

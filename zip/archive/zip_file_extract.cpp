@@ -32,15 +32,14 @@ bool IsEncrypted(const TZipHeader& entry, const TZipHeader& localHeader)
 }
 
 // An existing file that may not be replaced (read-only for its owner, or not a regular
-// file) fails before anything is written, even for a user who could override it. True
-// when nothing is named fileName.
-bool RefuseUnreplaceableTarget(const platform::TDirectoryHandle& folder, const std::string& fileName,
-                               const std::string& path)
+// file) fails before anything is written, even for a user who could override it. The
+// same look tells whether the target is missing, and what its new file takes over.
+void RefuseUnreplaceableTarget(TZipFile::TTargetFolder& folder, const std::string& fileName, const std::string& path)
 {
     bool exists = false;
-    if (const int refusal = folder.ReplaceRefusal(fileName, exists))
+    if (const int refusal = folder.Handle->ReplaceRefusal(fileName, exists, folder.TargetPermissions))
         throw platform::EFCreateError(path, refusal);
-    return !exists;
+    folder.TargetMissing = !exists;
 }
 
 // Only entries made on MS-DOS carry MS-DOS attributes; a refusal is not an error. Set
@@ -150,7 +149,8 @@ TZipFile::TExtractedBeside TZipFile::WriteBeside(int Index, const std::string& P
     TTargetFolder folder = OpenFolder(target, written.EntryName);
     FCurrentFile = target.Path;
     written.File = std::make_unique<TReplacementFile>(std::move(folder.Handle), target.Segments.back(), target.Path,
-                                                      folder.TargetMissing, std::move(folder.TemporaryName));
+                                                      folder.TargetMissing, std::move(folder.TemporaryName),
+                                                      folder.TargetPermissions);
     platform::TFileStream& file = written.File->Stream();
     CopyCheckedEntryData(*data, &file, entry, written.EntryName);
     ReportProgress(entry.UncompressedSize);
@@ -175,7 +175,7 @@ void TZipFile::Extract(int Index, const std::string& Path, bool CreateSubdirs)
         folder.Handle =
             std::make_shared<const platform::TDirectoryHandle>(OpenTargetFolder(target, entryName, CreateSubdirs));
         if (!target.IsFolder)
-            folder.TargetMissing = RefuseUnreplaceableTarget(*folder.Handle, target.Segments.back(), target.Path);
+            RefuseUnreplaceableTarget(folder, target.Segments.back(), target.Path);
         return folder;
     };
     const TExtractedBeside written = WriteBeside(Index, Path, CreateSubdirs, openFolder);
