@@ -162,7 +162,9 @@ void TInstallPlacing::RemoveAsideFile(const TInstalledFile& file)
     // (a recovery cannot tell which, and looks at both).
     try {
         const platform::TDirectoryHandle* folder = FFolders.Holding(file.Target);
-        if (folder != nullptr && (file.OldAtStagedName || !RemoveIfOld(*folder, FNames.Aside(file.Target, file.Number), file)))
+        if (folder == nullptr)
+            return;
+        if (file.OldAtStagedName || !RemoveIfOld(*folder, FNames.Aside(file.Target, file.Number), file))
             RemoveIfOld(*folder, FNames.Staged(file.Target, file.Number), file);
     } catch (const platform::EError&) {
     }

@@ -259,8 +259,9 @@ bool TDirectoryHandle::ExchangeClosedFiles(const std::string& first, const std::
 #ifdef RENAME_EXCHANGE
     if (::renameat2(FHandle, first.c_str(), FHandle, second.c_str(), RENAME_EXCHANGE) == 0)
         return true;
-    // EINVAL: a file system without the swap.
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+    // EINVAL: a file system without the swap; EXDEV: one that cannot swap these two (an
+    // overlay, for a folder of its lower layer). Two moves do for these.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EXDEV)
         throw EFCreateError(ChildPath(second), errno);
 #endif
     return false;
