@@ -78,7 +78,7 @@ void TInstallStaging::Keep(zip::TZipFile& archive, int index, zip::TZipFile::TEx
     if ((entry.MadeByVersion >> 8) == zip::MADEBY_MSDOS)
         file.Refusal = platform::ReplaceRefusalOfDosAttributes(entry.ExternalAttributes & 0xFF);
     FSteps.Begun[number].Staged = file.Staged;
-    const auto [place, isNew] = FStaged.try_emplace(file.Target, FSteps.Files.size());
+    const auto [place, isNew] = FStaged.try_emplace(platform::HostNameKey(file.Target), FSteps.Files.size());
     if (isNew)
         FSteps.Files.push_back(file);
     else
@@ -132,7 +132,7 @@ void TInstallStaging::RefuseFileOnTheWay(const zip::TExtractTarget& target, cons
     // Extracted one by one, the earlier file would stand there, and the folder could not
     // be made.
     for (std::size_t count = 1; count <= FolderCount(target); ++count) {
-        if (FStaged.count(JoinNames(target.Segments, count)) != 0) {
+        if (FStaged.count(platform::HostNameKey(JoinNames(target.Segments, count))) != 0) {
             throw zip::EZipException::FromFailure(zip::TZipMessage::SZipFolderNotCreated,
                                                   platform::NotAFolderFailure(zip::JoinBelow(target.Base, target.Segments, count)),
                                                   entryName);
@@ -162,7 +162,9 @@ void TInstallStaging::NoteMissingFolders(const zip::TExtractTarget& target)
 void TInstallStaging::CheckTarget(const zip::TExtractTarget& target, zip::TZipFile::TTargetFolder& folder)
 {
     const std::string& leaf = target.Segments.back();
-    const auto earlier = FStaged.find(NameOf(target));
+    // Names the host takes for one (on Windows, names that differ only in case) are one
+    // target.
+    const auto earlier = FStaged.find(platform::HostNameKey(NameOf(target)));
     if (earlier != FStaged.end()) {
         // An earlier entry of this name will be in place first: it is what this one
         // replaces, and it may have come with attributes that forbid it. Otherwise this

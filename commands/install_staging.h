@@ -49,7 +49,8 @@ private:
     TInstallRecord& FRecord;
     const TInstallNames& FNames;
     TInstallSteps& FSteps;
-    // Each staged target's place in FSteps.Files.
+    // Each staged target's place in FSteps.Files, by its name as the host tells names
+    // apart (platform::HostNameKey).
     std::unordered_map<std::string, std::size_t> FStaged;
     // The folders this install made, by their names below the destination: nothing was in
     // them but what it stages, so their targets need no look.

@@ -51,6 +51,11 @@ std::string ExcludeTrailingPathDelimiter(const std::string& path);
 // anything checks them; elsewhere names stay as they are.
 std::string FoldPathName(const std::string& name);
 
+// The form by which the host's file system tells names (or '/'-separated ways of names)
+// apart: Windows takes names that differ only in letter case for one, so there they are
+// in lower case; elsewhere names stay as they are.
+std::string HostNameKey(const std::string& name);
+
 // The part of one name that makes it a device where the host reserves device names, as
 // written, or empty. Windows opens a device for CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to
 // LPT9 (COM and LPT also with a superscript 1, 2 or 3) in any letter case, with any

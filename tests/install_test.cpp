@@ -301,6 +301,33 @@ TEST_F(Install, EntriesNamedLikeAnInstallsOwnFilesAreInstalledWithTheirOwnBytes)
     EXPECT_EQ(LeftoversInDestination().size(), 4u);
 }
 
+// Names that differ only in letter case are two files on Linux and one on Windows, which
+// takes them for one: there the later entry wins, as extracting one by one would have it,
+// into a new folder and over a copy alike.
+TEST_F(Install, NamesThatDifferOnlyInCaseAreOneTargetWhereTheHostTakesThemForOne)
+{
+    const std::string archive = WriteArchive(
+        {StoredEntry("new/Read.txt", "first"), StoredEntry("new/read.txt", "second"), StoredEntry("README.txt", "new")});
+    for (const char* round : {"into a new folder", "over a copy"}) {
+        ASSERT_EQ(ErrorOf([&] { commands::UnpackArchive(archive, Destination()); }), "no error") << round;
+        std::size_t filesInNew = 0;
+        for (const auto& item : fs::directory_iterator(PathOf(Target("new"))))
+            filesInNew += item.is_regular_file() ? 1 : 0;
+#ifdef _WIN32
+        EXPECT_EQ(filesInNew, 1u) << round;
+        EXPECT_EQ(ReadFileText(Target("new/read.txt")), "second") << round;
+        EXPECT_EQ(ReadFileText(Target("readme.txt")), "new") << round;
+#else
+        EXPECT_EQ(filesInNew, 2u) << round;
+        EXPECT_EQ(ReadFileText(Target("new/Read.txt")), "first") << round;
+        EXPECT_EQ(ReadFileText(Target("new/read.txt")), "second") << round;
+        EXPECT_EQ(ReadFileText(Target("readme.txt")), "installed readme.txt") << round;
+        EXPECT_EQ(ReadFileText(Target("README.txt")), "new") << round;
+#endif
+        EXPECT_EQ(LeftoversInDestination(), std::vector<std::string>{}) << round;
+    }
+}
+
 TEST_F(Install, AFailureInAMissingDestinationLeavesNoFolder)
 {
     const std::string archive = WriteArchive({StoredEntry("a/b.txt", "b"), DamagedEntry("c.txt", "c")});

@@ -72,6 +72,11 @@ std::string FoldPathName(const std::string& name)
     return name;
 }
 
+std::string HostNameKey(const std::string& name)
+{
+    return name;
+}
+
 std::string ReservedDeviceName(const std::string&)
 {
     return {};

@@ -167,6 +167,11 @@ std::string FoldPathName(const std::string& name)
     return trimmed == "." || trimmed == ".." ? trimmed : std::string();
 }
 
+std::string HostNameKey(const std::string& name)
+{
+    return LowerCaseText(name);
+}
+
 std::string ReservedDeviceName(const std::string& name)
 {
     // Windows drops the trailing dots and spaces, then the extension from the first dot,
