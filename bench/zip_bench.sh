@@ -254,6 +254,22 @@ measure() {
 # True when tree $1, written by a Windows program, holds tree $2. Under Wine, as on Windows,
 # names that differ only in case are one file: each such name must be there once, with the
 # bytes of one of the files of $2 that take it.
+# The tree as Windows holds it (names that differ only in case are one file there, the
+# archive's later entry): what the Windows programs unpack over.
+windows_reference() {
+  rm -rf "$2"
+  cp -a "$1" "$2"
+  python3 - "$3" "$2" <<'EOF'
+import os, sys, zipfile
+
+names = [name for name in zipfile.ZipFile(sys.argv[1]).namelist() if not name.endswith("/")]
+last = {name.lower(): name for name in names}
+for name in names:
+    if last[name.lower()] != name and os.path.exists(os.path.join(sys.argv[2], name)):
+        os.remove(os.path.join(sys.argv[2], name))
+EOF
+}
+
 same_tree_but_case() {
   python3 - "$1" "$2" <<'EOF'
 import filecmp, os, sys
@@ -367,7 +383,9 @@ run_shape() {
   unpack() {
     local tool=$1 over=$2 archive="$OUT/zip.zip" dest="$OUT/unpacked-$1"
     rm -rf "$dest"
-    if [ "$over" = over ]; then cp -a "$OUT/reference" "$dest"; else mkdir -p "$dest"; fi
+    local reference="$OUT/reference"
+    case $tool in win64 | win32) reference="$OUT/reference-windows" ;; esac
+    if [ "$over" = over ]; then cp -a "$reference" "$dest"; else mkdir -p "$dest"; fi
     case $tool in
       ours) measure "$OUT" "$CLI" unpack "$archive" "$dest" ;;
       base) measure "$OUT" "$BASELINE" unpack "$archive" "$dest" ;;
@@ -399,11 +417,11 @@ run_shape() {
     result=$(measure "$OUT" "$WINE64" xcopy /E /I /Q /Y "$(windows_path "$OUT/xcopy-empty")" "$(windows_path "$OUT/xcopy")")
     start_times[xcopy]="${start_times[xcopy]:-} ${result% *}"
     rm -rf "$OUT/xcopy" "$OUT/xcopy-empty"
-    result=$(measure "$OUT" "$WINE64" xcopy /E /I /Q /Y "$(windows_path "$OUT/reference")" "$(windows_path "$OUT/xcopy")")
+    result=$(measure "$OUT" "$WINE64" xcopy /E /I /Q /Y "$(windows_path "$OUT/reference-windows")" "$(windows_path "$OUT/xcopy")")
     pack_times[xcopy]="${pack_times[xcopy]:-} ${result% *}"
     rm -rf "$OUT/xcopy"
-    cp -a "$OUT/reference" "$OUT/xcopy"
-    result=$(measure "$OUT" "$WINE64" xcopy /E /I /Q /Y "$(windows_path "$OUT/reference")" "$(windows_path "$OUT/xcopy")")
+    cp -a "$OUT/reference-windows" "$OUT/xcopy"
+    result=$(measure "$OUT" "$WINE64" xcopy /E /I /Q /Y "$(windows_path "$OUT/reference-windows")" "$(windows_path "$OUT/xcopy")")
     over_times[xcopy]="${over_times[xcopy]:-} ${result% *}"
     rm -rf "$OUT/xcopy"
   }
@@ -436,6 +454,7 @@ run_shape() {
     if [ ! -d "$OUT/reference" ]; then
       mkdir -p "$OUT/reference"
       unzip -q "$OUT/zip.zip" -d "$OUT/reference"
+      [ -n "$WINDOWS_ROWS" ] && windows_reference "$OUT/reference" "$OUT/reference-windows" "$OUT/zip.zip"
     fi
     [ -n "$WINDOWS_ROWS" ] && wine_costs
     for tool in $unpackers; do
