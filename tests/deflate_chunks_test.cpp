@@ -381,20 +381,32 @@ TEST_P(PackPipeline, AFileThatCompressesWellGetsLargeChunksUntilItStopsCompressi
     const TBytes tail = TextWithRepeats(90000);
     source.insert(source.end(), tail.begin(), tail.end());
     const std::vector<TBytes> sources = {source};
-    TPackPipelineSettings settings;
-    settings.Threads = 3;
-    settings.ChunkSize = 7000;
-    settings.LargeChunkSize = 21000;
-    settings.MaxPendingBytes = 20000;
-    settings.Backend = GetParam();
-    TPackPipeline pipeline(sources.size(), Opener(sources), true, settings);
+    // The chunks, and so the archive, are the same on any number of threads.
     std::vector<std::int64_t> lengths;
     TBytes data;
-    for (bool last = false; !last;) {
-        TPackedChunk chunk = pipeline.Next();
-        lengths.push_back(chunk.Length);
-        data.insert(data.end(), chunk.Data.begin(), chunk.Data.end());
-        last = chunk.Last;
+    for (const unsigned threads : {3u, 1u, 4u}) {
+        TPackPipelineSettings settings;
+        settings.Threads = threads;
+        settings.ChunkSize = 7000;
+        settings.LargeChunkSize = 21000;
+        settings.MaxPendingBytes = 20000;
+        settings.Backend = GetParam();
+        TPackPipeline pipeline(sources.size(), Opener(sources), true, settings);
+        std::vector<std::int64_t> theseLengths;
+        TBytes theseData;
+        for (bool last = false; !last;) {
+            TPackedChunk chunk = pipeline.Next();
+            theseLengths.push_back(chunk.Length);
+            theseData.insert(theseData.end(), chunk.Data.begin(), chunk.Data.end());
+            last = chunk.Last;
+        }
+        if (threads != 3) {
+            EXPECT_EQ(theseLengths, lengths) << threads << " threads";
+            EXPECT_EQ(theseData, data) << threads << " threads";
+            continue;
+        }
+        lengths = theseLengths;
+        data = theseData;
     }
     EXPECT_EQ(InflateRaw(data, source.size()), source);
     const auto largeAt = std::find(lengths.begin(), lengths.end(), 21000);
@@ -403,10 +415,12 @@ TEST_P(PackPipeline, AFileThatCompressesWellGetsLargeChunksUntilItStopsCompressi
         EXPECT_EQ(largeAt, lengths.end());
         return;
     }
-    ASSERT_NE(largeAt, lengths.end()) << "the text was never cut in large chunks";
-    EXPECT_EQ(lengths.front(), 7000) << "a file starts with small chunks";
-    // The noise, taken as a large chunk, tells that the file no longer compresses well.
-    EXPECT_NE(std::find(largeAt, lengths.end(), 7000), lengths.end());
+    // A file is told by its own first bytes; the noise, taken in a large chunk, tells that
+    // the file no longer compresses well; the text after it is cut large again.
+    EXPECT_EQ(lengths.front(), 21000);
+    const auto smallAt = std::find(largeAt, lengths.end(), 7000);
+    ASSERT_NE(smallAt, lengths.end()) << "the noise was cut in large chunks";
+    EXPECT_NE(std::find(smallAt, lengths.end(), 21000), lengths.end()) << "the text after the noise was cut small";
 }
 
 TEST_P(PackPipeline, FailingSourceComesInItsPlaceAndStopsTheReading)

@@ -4,7 +4,6 @@
 #include "zip/archive/verified_io.h"
 
 #include <algorithm>
-#include <atomic>
 #include <stdexcept>
 
 namespace zip {
@@ -13,12 +12,18 @@ struct TPackPipeline::TReading {
     std::unique_ptr<platform::TStream> Stream;
     std::string Name;
     std::int64_t Remaining = 0;
-    // The last bytes read, for the zlib compressor to refer back to.
+    // The last bytes read: for the zlib compressor to refer back to, or (libdeflate) the
+    // sample that tells the size of the next chunk.
     platform::TBytes History;
-    // Set by the workers as the file's chunks compress: whether the last one compressed
-    // to a third of its bytes or less.
-    std::shared_ptr<std::atomic<bool>> CompressesWell = std::make_shared<std::atomic<bool>>(false);
 };
+
+namespace {
+
+// The bytes that tell whether a chunk is cut large: a few fast compressions' worth, close
+// enough to the chunk to tell its kind.
+constexpr std::size_t CHUNK_SAMPLE_SIZE = 64 * 1024;
+
+} // namespace
 
 TPackPipeline::TPackPipeline(std::size_t sourceCount, TOpenSource openSource, bool deflate,
                              const TPackPipelineSettings& settings)
@@ -92,13 +97,13 @@ bool TPackPipeline::ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t&
         if (!FReading)
             OpenNextSource(slot);
         TReading& reading = *FReading;
-        slot.Large = FDeflate && FSettings.Backend == TDeflateBackend::dbLibdeflate && reading.CompressesWell->load();
-        slot.CompressesWell = reading.CompressesWell;
+        slot.Large = NextChunkIsLarge(reading);
         const std::size_t chunkSize = slot.Large ? FSettings.LargeChunkSize : FSettings.ChunkSize;
         const auto length = static_cast<std::size_t>(
             std::min<std::int64_t>(reading.Remaining, static_cast<std::int64_t>(chunkSize)));
         slot.Weight = slot.Large ? length / 2 : length;
         const bool primed = FDeflate && FSettings.Backend == TDeflateBackend::dbZlib;
+        const bool sampled = FDeflate && !primed && FSettings.LargeChunkSize > FSettings.ChunkSize;
         historyCount = primed ? reading.History.size() : 0;
         TakeSpareBuffer(input, historyCount + length);
         input.resize(historyCount + length);
@@ -110,8 +115,8 @@ bool TPackPipeline::ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t&
         if (slot.Chunk.Last) {
             VerifySourceEnded(*reading.Stream, reading.Name);
             FReading.reset(); // closes the source
-        } else if (primed) {
-            const std::size_t kept = std::min(input.size(), DEFLATE_WINDOW_SIZE);
+        } else if (primed || sampled) {
+            const std::size_t kept = std::min(input.size(), primed ? DEFLATE_WINDOW_SIZE : CHUNK_SAMPLE_SIZE);
             reading.History.assign(input.end() - static_cast<std::ptrdiff_t>(kept), input.end());
         }
         return true;
@@ -121,6 +126,32 @@ bool TPackPipeline::ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t&
         FReading.reset();
         return false;
     }
+}
+
+bool TPackPipeline::NextChunkIsLarge(TReading& reading)
+{
+    if (!FDeflate || FSettings.Backend != TDeflateBackend::dbLibdeflate ||
+        FSettings.LargeChunkSize <= FSettings.ChunkSize ||
+        reading.Remaining <= static_cast<std::int64_t>(FSettings.ChunkSize))
+        return false;
+    if (!reading.History.empty())
+        return CompressesWell(reading.History.data(), reading.History.size());
+    // The file's first chunk: told by its own first bytes, read ahead and read again.
+    platform::TBytes& sample = reading.History;
+    sample.resize(std::min<std::size_t>(CHUNK_SAMPLE_SIZE, static_cast<std::size_t>(reading.Remaining)));
+    reading.Stream->ReadBuffer(sample.data(), static_cast<std::int64_t>(sample.size()));
+    reading.Stream->Seek(-static_cast<std::int64_t>(sample.size()), platform::TSeekOrigin::soCurrent);
+    const bool well = CompressesWell(sample.data(), sample.size());
+    sample.clear();
+    return well;
+}
+
+bool TPackPipeline::CompressesWell(const std::uint8_t* data, std::size_t count)
+{
+    if (!FSampler)
+        FSampler = MakeLibdeflateDeflater(1);
+    FSampler->Deflate(data, count, FSampled);
+    return FSampled.size() * 5 <= count * 2;
 }
 
 void TPackPipeline::Work()
@@ -248,12 +279,10 @@ void TPackPipeline::CompressChunk(TSlot& slot, const platform::TBytes& input, st
         if (FDeflate) {
             compressor = TakeCompressor();
             // The compressed data takes at most about as much room as its source; two
-            // fifths of it where the file compressed to a third or less so far.
+            // fifths of it for a large chunk, whose bytes compress well.
             const std::size_t room = slot.Large ? length / 5 * 2 : 0;
             TakeSpareBuffer(chunk.Data, room != 0 ? room : length + length / 64 + 1024);
             compressor->Compress(input.data(), historyCount, data, length, chunk.Last, chunk.Data, room);
-            if (slot.CompressesWell)
-                slot.CompressesWell->store(chunk.Data.size() <= length / 3);
             FitChunkData(chunk.Data);
         } else {
             chunk.Data.assign(data, data + length);

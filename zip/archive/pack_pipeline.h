@@ -6,10 +6,10 @@
 #pragma once
 
 #include "platform/stream.h"
+#include "zip/codecs/backends/libdeflate_deflate.h"
 #include "zip/codecs/deflate_chunk_compressor.h"
 #include "zip/format/zip_records.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -53,9 +53,11 @@ inline constexpr unsigned MAX_PACK_THREADS = 8;
 struct TPackPipelineSettings {
     unsigned Threads = 0;                    // 0: one per core, at most MAX_PACK_THREADS
     std::size_t ChunkSize = DEFLATE_CHUNK_SIZE;           // source bytes per chunk
-    // Source bytes per chunk of a file whose chunks compress well (to a third or less:
-    // each then counts as half its bytes among the pending ones), where the compressor
-    // cannot be primed with a chunk's history (libdeflate).
+    // Source bytes per chunk where the file's bytes compress well (a chunk then counts as
+    // half its bytes among the pending ones), where the compressor cannot be primed with
+    // a chunk's history (libdeflate). Told by a sample of the bytes just before the chunk
+    // (for a file's first chunk: its first bytes), so that the chunks, and the archive,
+    // depend on the file's bytes alone, not on which thread finished first.
     std::size_t LargeChunkSize = LARGE_DEFLATE_CHUNK_SIZE;
     std::size_t MaxPendingChunks = 64;                    // read and not yet taken by the writer
     std::size_t MaxPendingBytes = 3 * DEFLATE_CHUNK_SIZE; // source bytes of those chunks
@@ -87,12 +89,11 @@ private:
         std::exception_ptr Error;
         bool Ready = false;
         // What the chunk counts for among the pending bytes: its source bytes, half of
-        // them for a chunk of LargeChunkSize.
+        // them for a large chunk.
         std::size_t Weight = 0;
-        // Whether its file compressed well so far: the chunk is compressed into two
-        // fifths of its bytes first, and tells how well it compressed in turn.
+        // Cut large, its bytes compressing well: it is compressed into two fifths of its
+        // bytes first.
         bool Large = false;
-        std::shared_ptr<std::atomic<bool>> CompressesWell;
     };
     struct TReading; // the source being read
 
@@ -104,6 +105,12 @@ private:
     // Under FReadLock, outside FLock: reads the slot's source bytes into input, after the
     // history that precedes them. False when the source failed (the slot holds why).
     bool ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t& historyCount);
+    // Under FReadLock: whether the next chunk of the file being read is cut large.
+    bool NextChunkIsLarge(TReading& reading);
+    // Whether a sample of a file's bytes compresses well: to two fifths or less at
+    // libdeflate's fastest level, which on text, logs, binaries and noise tells the
+    // chunks that compress to a third or less at level 6.
+    bool CompressesWell(const std::uint8_t* data, std::size_t count);
     void OpenNextSource(TSlot& slot);
     // The large buffers of chunks (their source bytes, the room for their compressed
     // data) are spared between chunks: TakeSpareBuffer gives buffer a spare one when it
@@ -131,6 +138,8 @@ private:
     std::mutex FReadLock;
     std::size_t FNextSource = 0;        // under FReadLock
     std::unique_ptr<TReading> FReading; // under FReadLock
+    std::unique_ptr<TBufferDeflater> FSampler; // under FReadLock; made when first needed
+    platform::TBytes FSampled;                 // under FReadLock: the sample's output
     std::mutex FLock;
     std::condition_variable FRoomForMore; // workers wait here for the writer to take chunks
     std::condition_variable FChunkReady;  // the writer waits here
