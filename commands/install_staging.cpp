@@ -151,7 +151,7 @@ void TInstallStaging::NoteMissingFolders(const zip::TExtractTarget& target)
         const std::string way = JoinNames(target.Segments, count);
         for (std::size_t made = first; made <= count; ++made) {
             FSteps.CreatedFolders.push_back(JoinNames(target.Segments, made));
-            FMadeFolders.insert(FSteps.CreatedFolders.back());
+            FEmptyFolders.insert(FSteps.CreatedFolders.back());
         }
         FRecord.Folders(way, count - first + 1);
         KillInstallHereForTests("folder");
@@ -176,11 +176,12 @@ void TInstallStaging::CheckTarget(const zip::TExtractTarget& target, zip::TZipFi
         folder.TargetMissing = staged.WasNew;
         return;
     }
-    // A folder made by this install holds nothing else: a look would only find nothing, and
-    // a look for a missing name is not free (under Wine it reads the whole folder, since
-    // any case of the name would match). Should another process put a file there all the
-    // same, the move into place, which never replaces, finds it and sets it aside first.
-    if (FMadeFolders.count(FFolderName) != 0) {
+    // A folder made by this install, or the destination that was empty, holds nothing
+    // else: a look would only find nothing, and a look for a missing name is not free
+    // (under Wine it reads the whole folder, since any case of the name would match).
+    // Should another process put a file there all the same, the move into place, which
+    // never replaces, finds it and sets it aside first.
+    if (FEmptyFolders.count(FFolderName) != 0) {
         folder.TargetMissing = true;
         return;
     }

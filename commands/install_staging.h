@@ -33,6 +33,9 @@ public:
     void Stage(zip::TZipFile& archive, int index);
     // Lets go of the folder held for the next entry.
     void Release() noexcept;
+    // Told before the first entry: the destination held nothing but the install's record
+    // when the install began, so its targets need no look, as in a folder the install made.
+    void DestinationIsEmpty() { FEmptyFolders.insert(""); }
 
 private:
     zip::TZipFile::TTargetFolder OpenFolder(const zip::TExtractTarget& target, const std::string& entryName);
@@ -52,9 +55,10 @@ private:
     // Each staged target's place in FSteps.Files, by its name as the host tells names
     // apart (platform::HostNameKey).
     std::unordered_map<std::string, std::size_t> FStaged;
-    // The folders this install made, by their names below the destination: nothing was in
-    // them but what it stages, so their targets need no look.
-    std::unordered_set<std::string> FMadeFolders;
+    // The folders that hold nothing but what the install stages, by their names below the
+    // destination ("" for the destination itself): those it made, and the destination when
+    // it was empty. Their targets need no look.
+    std::unordered_set<std::string> FEmptyFolders;
     // The folder of the entry staged last, by its names below the destination, and the
     // folders of its way.
     std::string FFolderName;

@@ -6,10 +6,26 @@
 #include "commands/install_recovery.h"
 #include "commands/install_undo.h"
 #include "platform/file_system.h"
+#include "platform/folder_listing.h"
 #include "platform/paths.h"
 #include "platform/text_format.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace commands {
+
+namespace {
+
+// Whether folder holds nothing but an install's record.
+bool HoldsOnlyTheRecord(const std::string& folder)
+{
+    const std::vector<platform::TFolderItem> items = platform::ListFolder(folder);
+    return std::all_of(items.begin(), items.end(),
+                       [](const platform::TFolderItem& item) { return item.Name == INSTALL_RECORD_NAME; });
+}
+
+} // namespace
 
 TInstallation::TInstallation(const std::string& folder, const std::vector<std::string>& entryNames)
     : FPath(platform::AbsoluteFolder(folder)), FCreatedDestination(!platform::PathExists(FPath)),
@@ -28,6 +44,8 @@ TInstallation::TInstallation(const std::string& folder, const std::vector<std::s
     try {
         FSteps.Token = FNames.Token();
         FRecord.Begin(FNames.Token());
+        if (FCreatedDestination || HoldsOnlyTheRecord(FPath))
+            FStaging.DestinationIsEmpty();
     } catch (...) {
         // Nothing of this install is recorded, nor done.
         End();

@@ -268,6 +268,20 @@ TEST_F(Install, AFileThatTurnsUpBeforeTheMovesIsReplacedAndAFileOfTheAsideNameIs
     EXPECT_EQ(LeftoversInDestination(), std::vector<std::string>{OwnLookingName("new.txt", ".old")});
 }
 
+// An empty destination is taken for one the install made: its targets get no look, and
+// a file that takes a target's name before the moves is still set aside, not lost.
+TEST_F(Install, InAnEmptyDestinationAFileThatTurnsUpBeforeTheMovesIsReplacedAllTheSame)
+{
+    const std::string fresh = Target("fresh");
+    fs::create_directories(PathOf(fresh));
+    const std::string archive = WriteArchive({StoredEntry("new.txt", "from the update"), StoredEntry("b.txt", "b")});
+    const auto turnsUp = [&] { WriteFileText(HostPath(fresh, "new.txt"), "turned up meanwhile"); };
+    ASSERT_EQ(ErrorOf([&] { commands::UnpackArchive(archive, fresh, {}, turnsUp); }), "no error");
+    EXPECT_EQ(ReadFileText(HostPath(fresh, "new.txt")), "from the update");
+    EXPECT_EQ(ReadFileText(HostPath(fresh, "b.txt")), "b");
+    EXPECT_EQ(ReadTree(PathOf(fresh)).size(), 2u);
+}
+
 // Undoing the moves puts a new file back beside its target and brings no file of its
 // unchecked aside name into its place.
 TEST_F(Install, AFailedMoveUndoesTheNewFilesLeavingAFileOfTheirAsideNameAlone)
