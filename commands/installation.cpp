@@ -20,7 +20,8 @@ namespace {
 // Whether folder holds nothing but an install's record.
 bool HoldsOnlyTheRecord(const std::string& folder)
 {
-    const std::vector<platform::TFolderItem> items = platform::ListFolder(folder);
+    // Two names tell: the record, and anything else.
+    const std::vector<platform::TFolderItem> items = platform::ListFolder(folder, 2);
     return std::all_of(items.begin(), items.end(),
                        [](const platform::TFolderItem& item) { return item.Name == INSTALL_RECORD_NAME; });
 }

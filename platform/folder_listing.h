@@ -3,6 +3,8 @@
 // its names, so a walk down a tree of any depth holds one folder open at a time.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,10 @@ struct TFolderItem {
 };
 
 // The names inside the folder at path (a link at path itself is followed), without "."
-// and "..", in the order the host gives them. A folder that cannot be read raises
-// EFOpenError naming it: "Cannot open file "%s". %s".
-std::vector<TFolderItem> ListFolder(const std::string& path);
+// and "..", in the order the host gives them; at most `most` of them, the first ones the
+// host gives (enough to tell whether a folder holds anything else). A folder that cannot
+// be read raises EFOpenError naming it: "Cannot open file "%s". %s".
+std::vector<TFolderItem> ListFolder(const std::string& path,
+                                    std::size_t most = std::numeric_limits<std::size_t>::max());
 
 } // namespace platform

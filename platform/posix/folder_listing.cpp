@@ -55,7 +55,7 @@ bool IsDotName(const char* name)
 
 } // namespace
 
-std::vector<TFolderItem> ListFolder(const std::string& path)
+std::vector<TFolderItem> ListFolder(const std::string& path, std::size_t most)
 {
     const int handle = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
@@ -67,7 +67,7 @@ std::vector<TFolderItem> ListFolder(const std::string& path)
         RaiseUnreadable(path, error);
     }
     std::vector<TFolderItem> items;
-    for (;;) {
+    while (items.size() < most) {
         errno = 0;
         const dirent* item = ::readdir(folder.get());
         if (item == nullptr) {
@@ -78,6 +78,7 @@ std::vector<TFolderItem> ListFolder(const std::string& path)
         if (!IsDotName(item->d_name))
             items.push_back({item->d_name, KindOf(handle, *item)});
     }
+    return items;
 }
 
 } // namespace platform

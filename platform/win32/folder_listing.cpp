@@ -50,7 +50,7 @@ bool IsDotName(const wchar_t* name)
 
 } // namespace
 
-std::vector<TFolderItem> ListFolder(const std::string& path)
+std::vector<TFolderItem> ListFolder(const std::string& path, std::size_t most)
 {
     // A pattern of everything inside the folder; a link at path is followed to it.
     const std::wstring pattern = win32::ToWide(IncludeTrailingPathDelimiter(path)) + L"*";
@@ -68,6 +68,8 @@ std::vector<TFolderItem> ListFolder(const std::string& path)
     do {
         if (!IsDotName(found.cFileName))
             items.push_back({win32::ToUtf8(found.cFileName), KindOf(found.dwFileAttributes)});
+        if (items.size() == most)
+            return items;
     } while (::FindNextFileW(search.Get(), &found));
     const DWORD error = ::GetLastError();
     if (error != ERROR_NO_MORE_FILES)
