@@ -103,7 +103,7 @@ bool TPackPipeline::ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t&
             std::min<std::int64_t>(reading.Remaining, static_cast<std::int64_t>(chunkSize)));
         slot.Weight = slot.Large ? length / 2 : length;
         const bool primed = FDeflate && FSettings.Backend == TDeflateBackend::dbZlib;
-        const bool sampled = FDeflate && !primed && FSettings.LargeChunkSize > FSettings.ChunkSize;
+        const bool sampled = CutsLargeChunks();
         historyCount = primed ? reading.History.size() : 0;
         TakeSpareBuffer(input, historyCount + length);
         input.resize(historyCount + length);
@@ -128,22 +128,23 @@ bool TPackPipeline::ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t&
     }
 }
 
+bool TPackPipeline::CutsLargeChunks() const
+{
+    return FDeflate && FSettings.Backend == TDeflateBackend::dbLibdeflate &&
+           FSettings.LargeChunkSize > FSettings.ChunkSize;
+}
+
 bool TPackPipeline::NextChunkIsLarge(TReading& reading)
 {
-    if (!FDeflate || FSettings.Backend != TDeflateBackend::dbLibdeflate ||
-        FSettings.LargeChunkSize <= FSettings.ChunkSize ||
-        reading.Remaining <= static_cast<std::int64_t>(FSettings.ChunkSize))
+    if (!CutsLargeChunks() || reading.Remaining <= static_cast<std::int64_t>(FSettings.ChunkSize))
         return false;
     if (!reading.History.empty())
         return CompressesWell(reading.History.data(), reading.History.size());
     // The file's first chunk: told by its own first bytes, read ahead and read again.
-    platform::TBytes& sample = reading.History;
-    sample.resize(std::min<std::size_t>(CHUNK_SAMPLE_SIZE, static_cast<std::size_t>(reading.Remaining)));
+    platform::TBytes sample(std::min<std::size_t>(CHUNK_SAMPLE_SIZE, static_cast<std::size_t>(reading.Remaining)));
     reading.Stream->ReadBuffer(sample.data(), static_cast<std::int64_t>(sample.size()));
     reading.Stream->Seek(-static_cast<std::int64_t>(sample.size()), platform::TSeekOrigin::soCurrent);
-    const bool well = CompressesWell(sample.data(), sample.size());
-    sample.clear();
-    return well;
+    return CompressesWell(sample.data(), sample.size());
 }
 
 bool TPackPipeline::CompressesWell(const std::uint8_t* data, std::size_t count)

@@ -105,6 +105,9 @@ private:
     // Under FReadLock, outside FLock: reads the slot's source bytes into input, after the
     // history that precedes them. False when the source failed (the slot holds why).
     bool ReadChunk(TSlot& slot, platform::TBytes& input, std::size_t& historyCount);
+    // Whether chunks of files whose bytes compress well are cut large: where the compressor
+    // cannot be primed with a chunk's history (libdeflate), and the settings ask for it.
+    bool CutsLargeChunks() const;
     // Under FReadLock: whether the next chunk of the file being read is cut large.
     bool NextChunkIsLarge(TReading& reading);
     // Whether a sample of a file's bytes compresses well: to two fifths or less at
